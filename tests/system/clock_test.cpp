@@ -1,0 +1,85 @@
+#include "system/clock.h"
+
+#include <windows.h>
+#include <x86intrin.h>
+
+#include <gtest/gtest.h>
+
+#include "system/system_state.h"
+
+namespace {
+
+// Restores the clock settings a test changes.
+class ClockSettings {
+ public:
+  ClockSettings() : run_(GetSystemState().run), info_(GetSystemState().info) {}
+  ~ClockSettings() {
+    GetSystemState().run = run_;
+    GetSystemState().info = info_;
+  }
+
+ private:
+  SystemRuntime run_;
+  SystemInfo info_;
+};
+
+// Microseconds that pass on the clock while the thread sleeps about 50 ms.
+int64_t MicrosecondsAcrossASleep(int allowCpuCounter) {
+  const int64_t start = GetTickMicroseconds(allowCpuCounter);
+  Sleep(50);
+  return GetTickMicroseconds(allowCpuCounter) - start;
+}
+
+TEST(ClockTest, MillisecondsAreNeverNegativeAndAdvance) {
+  const int start = GetTickMilliseconds();
+  EXPECT_GE(start, 0);
+  Sleep(50);
+  const int elapsed = GetTickMilliseconds() - start;
+  EXPECT_GE(elapsed, 40);
+  EXPECT_LT(elapsed, 5000);
+}
+
+TEST(ClockTest, MicrosecondsComeFromTheMillisecondClockWithoutACounter) {
+  ClockSettings keep;
+  GetSystemState().run.performanceCounter = 0;
+  const int64_t micro = GetTickMicroseconds(0);
+  const int64_t milli = static_cast<int64_t>(ReadMultimediaTime()) * 1000;
+  EXPECT_EQ(micro % 1000, 0);
+  EXPECT_LE(milli - micro, 20000);
+  EXPECT_GE(milli - micro, 0);
+}
+
+TEST(ClockTest, MicrosecondsFollowThePerformanceCounter) {
+  ClockSettings keep;
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  SystemState& state = GetSystemState();
+  state.run.performanceCounter = 1;
+  state.run.counterFrequency = frequency.QuadPart;
+  const int64_t elapsed = MicrosecondsAcrossASleep(0);
+  EXPECT_GE(elapsed, 40000);
+  EXPECT_LT(elapsed, 5000000);
+}
+
+TEST(ClockTest, CpuCounterServesOnlyWhenAllowedAndInitialised) {
+  ClockSettings keep;
+  SystemState& state = GetSystemState();
+  state.run.performanceCounter = 0;
+  state.info.cpuCounter = 1;
+  // A made-up rate a thousand times the real one makes the counter's reading
+  // tell itself apart from the other clocks.
+  const uint64_t t0 = __rdtsc();
+  Sleep(100);
+  const int64_t rate = static_cast<int64_t>((__rdtsc() - t0) * 10) * 1000;
+  state.info.cpuCounterRate = rate;
+
+  state.run.initialised = 1;
+  const int64_t slow = MicrosecondsAcrossASleep(1);
+  EXPECT_GE(slow, 20);
+  EXPECT_LT(slow, 1000);
+  EXPECT_GE(MicrosecondsAcrossASleep(0), 40000);  // not allowed: the millisecond clock
+  state.run.initialised = 0;
+  EXPECT_GE(MicrosecondsAcrossASleep(1), 40000);  // not initialised: the same
+}
+
+}  // namespace
