@@ -1,0 +1,48 @@
+// The screen mode: recorded before start-up, changed afterwards by a full
+// restart of the graphics system with fallbacks; the display-mode list and
+// the hardware-renderer switch.
+#ifndef OMBREL_GRAPHICS_SCREEN_MODE_H
+#define OMBREL_GRAPHICS_SCREEN_MODE_H
+
+#include "Ombrel.h"
+
+constexpr int kDefaultScreenWidth = 640;
+constexpr int kDefaultScreenHeight = 480;
+constexpr int kDefaultScreenColorBits = 16;
+
+// -1 in a field keeps the current value.
+struct ScreenModeRequest {
+  int width;
+  int height;
+  int colorBits;
+  int emulation;  // 1 asks for the 320 x 240 emulation
+  int refreshRate;
+};
+
+struct DisplayModeInfo {
+  int width;
+  int height;
+  int colorBits;
+  int refreshRate;
+};
+
+// 1 unless the hardware renderer was refused.
+int CheckHardwareRenderAllowed();
+int ChangeScreenMode(const ScreenModeRequest& request);
+// 1 in full-screen mode.
+int GetFullScreenFlag();
+
+int BuildDisplayModeList(int* count, DisplayModeInfo** list);
+int CountDisplayModes();
+// Writes -1 to all four fields for an index outside the list; returns out.
+DisplayModeInfo* FetchDisplayMode(DisplayModeInfo* out, int index);
+// Compares width, height and colour bits, not the rate.
+int IsDisplayModeAvailable(int width, int height, int colorBits);
+// 1 when some display mode has this width and height.
+int HasDisplayModeOfSize(int width, int height);
+// Full-screen display change; 0 or -1.
+int ApplyDisplayMode();
+// Puts the desktop's own display mode back after full screen.
+void RestoreDesktopDisplayMode();
+
+#endif
