@@ -170,14 +170,29 @@ int PresentScreenRegion(const IntRect* region) {
       source = {0, 0, 320, 240};
       dest = {0, 0, 640, 480};
     }
-    if (windowMode && region) return PresentDeviceFrame(&mapped, region);
-    if (windowMode) {
+    const bool paced = CheckVSyncWait() != 0;
+    // Where the display's blank wait returns at once, the device's
+    // presentation interval is not relied on either: the clock paces.
+    if (paced && screen.vsyncPacedByClock) WaitVSyncByTimer();
+    const int64_t start = GetTickMicroseconds(0);
+    int result = 0;
+    if (windowMode && region) {
+      result = PresentDeviceFrame(&mapped, region);
+    } else if (windowMode) {
       // Kept in window pixels, as after a software present, so that a repaint
       // region maps back to the screen pixels it shows at any window scale.
       screen.lastPresentedRect = dest;
-      return PresentDeviceFrame(&source, &dest);
+      result = PresentDeviceFrame(&source, &dest);
+    } else {
+      result = emulation ? PresentDeviceFrame(&source, &dest) : PresentDeviceFrame(nullptr, nullptr);
     }
-    return emulation ? PresentDeviceFrame(&source, &dest) : PresentDeviceFrame(nullptr, nullptr);
+    if (result != 0) return result;
+    // A present that came back at once did not wait for the display.
+    if (paced && !screen.vsyncPacedByClock && system.settings.runWhileInactive &&
+        GetTickMicroseconds(0) - start <= 500) {
+      WaitVSyncByTimer();
+    }
+    return 0;
   }
   const SOFTIMG* image = GetPrimaryScreenSoftImg();
   if (!IsSoftImgValid(image)) return 0;

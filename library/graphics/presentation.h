@@ -40,7 +40,17 @@ IDirectDraw7* GetDirectDrawObject();
 // The capability record (380 bytes), zero-filled: no overlay alignment is
 // reported. Returns caps.
 void* QueryDirectDrawCaps(void* caps);
+// Measures the display's refresh interval from its blank waits; where they
+// return at once or there is no DirectDraw object, presents are paced by the
+// clock at the screen mode's refresh instead (the display's when the mode
+// names none, else 60 Hz).
 int MeasureVSyncInterval();
 void WaitVSyncByTimer();
+
+// How a paced present waits for the vertical blank: the DirectDraw object's
+// wait unless a function is set here (a display of the tests' own); null
+// returns to the DirectDraw object.
+using BlankWaitFunction = void (*)();
+void SetBlankWaitFunction(BlankWaitFunction wait);
 
 #endif

@@ -49,10 +49,9 @@ game_start() {
 # The game's 320 x 240 client area, saved as a picture.
 shot() { import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1"; }
 
-# The game is not paced where the vertical blank is not waited for (several
-# hundred frames a second under Xvfb), and a key held for 31 frames repeats:
-# a press is held 25 ms, seen by a frame down to 40 frames a second and
-# repeated by none below 1,200.
+# Keys are pressed as a person presses them: the game runs at the display's
+# 60 frames a second, so a 100 ms press is seen by 6 frames and repeats only
+# when held for 30.
 hold_key() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" || true
   xdotool keydown --window "$window" "$1"
@@ -60,26 +59,23 @@ hold_key() {
   xdotool keyup --window "$window" "$1"
 }
 press() {
-  hold_key "$1" 0.025
-  sleep 0.2
+  hold_key "$1" 0.1
+  sleep 0.25
 }
-# Walks until something stands in the way.
-go() {
-  hold_key "$1" 1.5
-  sleep 0.3
-}
-# How many cells (0-3) the view moved toward KEY between two frames: the
-# shift that makes them agree best (the player stays in the middle and the
-# map scrolls under it; the top rows with the frame counter are left out).
+# How many cells (0-MOST, default 3) the view moved toward KEY between two
+# frames: the shift that makes them agree best (the player stays in the
+# middle and the map scrolls under it; the top rows with the frame counter
+# are left out).
 cells_moved() {
-  local before=$1 after=$2 key=$3 best=0 best_error="" k error a b
-  for k in 0 1 2 3; do
+  local before=$1 after=$2 key=$3 most=${4:-3} best=0 best_error="" k error a b
+  local w=$((320 - 16 * most)) h=$((216 - 16 * most))
+  for k in $(seq 0 "$most"); do
     local d=$((16 * k))
     case "$key" in
-      Left) a="272x168+0+24" b="272x168+$d+24" ;;
-      Right) a="272x168+$d+24" b="272x168+0+24" ;;
-      Up) a="320x120+0+24" b="320x120+0+$((24 + d))" ;;
-      Down) a="320x120+0+$((24 + d))" b="320x120+0+24" ;;
+      Left) a="${w}x216+0+24" b="${w}x216+$d+24" ;;
+      Right) a="${w}x216+$d+24" b="${w}x216+0+24" ;;
+      Up) a="320x${h}+0+24" b="320x${h}+0+$((24 + d))" ;;
+      Down) a="320x${h}+0+$((24 + d))" b="320x${h}+0+24" ;;
     esac
     convert "$before" -crop "$a" +repage "$work/moved_a.png"
     convert "$after" -crop "$b" +repage "$work/moved_b.png"
@@ -90,29 +86,41 @@ cells_moved() {
   done
   echo "$best"
 }
-# Exactly one step toward KEY: a tap shorter than a step's 8 frames, checked
-# against the frames before and after, longer when it was not seen, and
-# undone when the game took it for more than one step.
-tap_ms=25
+# Walks toward KEY until something stands in the way (the view stops
+# moving), for at most 8 s (30 cells).
+go() {
+  local key=$1 moved
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" || true
+  xdotool keydown --window "$window" "$key"
+  shot "$work/go_before.png"
+  for _ in $(seq 1 16); do
+    sleep 0.5
+    shot "$work/go_after.png"
+    moved=$(cells_moved "$work/go_before.png" "$work/go_after.png" "$key")
+    [ "$moved" -eq 0 ] && break
+    mv "$work/go_after.png" "$work/go_before.png"
+  done
+  xdotool keyup --window "$window" "$key"
+  sleep 0.4
+}
+# Exactly one step toward KEY: a 100 ms tap is shorter than a step's 16
+# frames, so it walks one cell and no more. A tap that found the way blocked
+# (a walker in it) is tried again.
 step() {
-  local key=$1 back moved tries=0
-  case "$key" in Left) back=Right ;; Right) back=Left ;; Up) back=Down ;; Down) back=Up ;; esac
-  while :; do
-    tries=$((tries + 1))
-    [ "$tries" -le 8 ] || fail "no single step $key after 8 tries"
+  local key=$1 moved tries
+  for tries in 1 2 3; do
     shot "$work/step_before.png"
-    hold_key "$key" "$(awk -v m="$tap_ms" 'BEGIN { printf "%.3f", m / 1000 }')"
+    hold_key "$key" 0.1
     sleep 0.4
     shot "$work/step_after.png"
     moved=$(cells_moved "$work/step_before.png" "$work/step_after.png" "$key")
     case "$moved" in
       1) return 0 ;;
-      0) tap_ms=$((tap_ms * 3 / 2)) ;;
-      *) tap_ms=$((tap_ms / 2 > 2 ? tap_ms / 2 : 2))
-         for _ in $(seq 2 "$moved"); do step "$back"; done
-         return 0 ;;
+      0) ;;
+      *) fail "a 100 ms tap of $key walked $moved cells" ;;
     esac
   done
+  fail "no step $key after 3 taps"
 }
 
 # Notes whether an error box is up, closes the game and collects its output;

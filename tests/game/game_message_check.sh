@@ -3,7 +3,9 @@
 # events: the player starts below the village's first villager, turns up and
 # talks with X; the villager's two pages are read and closed, and the game is
 # back on the field. The field before and the first page over it are kept as
-# artefacts.
+# artefacts. Then the game's pace is checked from outside: a 100 ms tap walks
+# one cell, and a key held for a second walks four (a step takes 16 frames at
+# 60 frames a second, so ten steps take 2.7 s).
 #   game_message_check.sh WINE_RUN WINE_STATE GAME_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR
 set -euo pipefail
 wine_run=$1 state=$2 game=$3 probe=$4 data=$5 artifacts=$6 work=$7
@@ -25,7 +27,15 @@ shot "$artifacts/game_message_second_page.png"
 press x
 sleep 1
 shot "$artifacts/game_message_closed.png"
+# East along the row below the villager, open for 13 cells.
+step Right
+shot "$work/pace_before.png"
+hold_key Right 1.0
+sleep 0.6
+shot "$work/pace_after.png"
+walked=$(cells_moved "$work/pace_before.png" "$work/pace_after.png" Right 7)
 game_stop
+[ "$walked" -ge 3 ] && [ "$walked" -le 5 ] || fail "a key held for a second walked $walked cells, not 4"
 
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
 # Pixels of the window's rectangle (20, 5, 280 x 72) that the message changed.
@@ -41,4 +51,5 @@ out=$game_output
 [ "$(echo "$out" | grep -c '^lua_ShowMessage$')" -eq 2 ] || fail "the villager did not show two pages"
 echo "$out" | grep -q '^lua_CloseMessage$' || fail "the message was not closed"
 echo "$out" | grep -q '^PopMode 2 → 1$' || fail "the event did not end back on the field"
-echo "message shown over the field: $changed window pixels changed, $outside outside it"
+echo "message shown over the field: $changed window pixels changed, $outside outside it;" \
+  "a second's walk went $walked cells"

@@ -1,6 +1,7 @@
 #include <ddraw.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <windows.h>
 
@@ -21,13 +22,16 @@ class VSyncTimingTest : public StartedLibraryTest {
     ASSERT_EQ(SelectDrawTarget(-2), 0);
   }
   void TearDown() override {
+    SetBlankWaitFunction(nullptr);
     GetScreenSettings().vsyncIntervalMicroseconds = savedInterval_;
+    GetScreenSettings().vsyncPacedByClock = savedByClock_;
     StartedLibraryTest::TearDown();
   }
   // Runs a paced wait right after a wait noted `since` microseconds ago and
   // returns how long it took.
   static int64_t PacedWaitAfter(int64_t interval, int64_t since) {
     ScreenSettings& screen = GetScreenSettings();
+    screen.vsyncPacedByClock = 0;
     screen.vsyncIntervalMicroseconds = interval;
     const int64_t start = GetTickMicroseconds(0);
     screen.lastVSyncWaitTime = start - since;
@@ -35,6 +39,7 @@ class VSyncTimingTest : public StartedLibraryTest {
     return GetTickMicroseconds(0) - start;
   }
   int64_t savedInterval_ = GetScreenSettings().vsyncIntervalMicroseconds;
+  int savedByClock_ = GetScreenSettings().vsyncPacedByClock;
 };
 
 TEST_F(VSyncTimingTest, APacedWaitSleepsUntilTheLimitSinceThePreviousWait) {
@@ -62,42 +67,123 @@ TEST_F(VSyncTimingTest, ALateWaitNotesTheTimeWithoutSleepingToALimit) {
   EXPECT_LT(took, 1000000);
 }
 
+// A display of the test's own behind the blank wait: it blocks until the
+// next multiple of its interval on the clock, or returns at once when the
+// interval is 0.
+int64_t fakeDisplayInterval = 0;
+
+void FakeBlankWait() {
+  if (fakeDisplayInterval <= 0) return;
+  const int64_t next = (GetTickMicroseconds(0) / fakeDisplayInterval + 1) * fakeDisplayInterval;
+  while (next - GetTickMicroseconds(0) > 3000) Sleep(1);
+  while (GetTickMicroseconds(0) < next) Sleep(0);
+}
+
+// Presents as fast as it can; returns the microseconds they took.
+int64_t TimePresents(int count) {
+  const int64_t start = GetTickMicroseconds(0);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(PresentScreen(), 0);
+  return GetTickMicroseconds(0) - start;
+}
+
+TEST_F(VSyncTimingTest, ABlankWaitThatBlocksIsMeasuredAsItsInterval) {
+  // 80 Hz: neither the 60 Hz the mode asks for nor the measuring loop's own
+  // 5 ms sleeps.
+  fakeDisplayInterval = 12500;
+  SetBlankWaitFunction(FakeBlankWait);
+  ASSERT_EQ(MeasureVSyncInterval(), 0);
+  SetBlankWaitFunction(nullptr);
+  const ScreenSettings& screen = GetScreenSettings();
+  EXPECT_EQ(screen.vsyncPacedByClock, 0);
+  EXPECT_NEAR(static_cast<double>(screen.vsyncIntervalMicroseconds), 12500.0, 500.0);
+}
+
+TEST_F(VSyncTimingTest, WithoutABlankWaitThatWaitsTheClockPacesAtTheModesRefresh) {
+  // Both ways of lacking a display wait: one that returns at once (as under
+  // Wine), and no DirectDraw object at all.
+  struct Case {
+    const char* name;
+    bool directDraw;
+    int refreshRate;
+    int64_t interval;
+  } const cases[] = {{"a blank wait that returns at once", true, 60, 16666},
+                     {"no DirectDraw object", false, 60, 16666},
+                     {"a mode that asks for 75 Hz", true, 75, 13333}};
+  ScreenSettings& screen = GetScreenSettings();
+  const int savedRefresh = screen.refreshRate;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen.refreshRate = c.refreshRate;
+    fakeDisplayInterval = 0;
+    if (c.directDraw) {
+      SetBlankWaitFunction(FakeBlankWait);
+    } else {
+      ReleaseDirectDrawObject();
+    }
+    ASSERT_EQ(MeasureVSyncInterval(), 0);
+    EXPECT_EQ(screen.vsyncPacedByClock, 1);
+    EXPECT_EQ(screen.vsyncIntervalMicroseconds, c.interval);
+    // Each paced present waits out a whole interval since the one before.
+    constexpr int kPresents = 30;
+    EXPECT_GE(TimePresents(kPresents), (kPresents - 1) * c.interval);
+    SetBlankWaitFunction(nullptr);
+    if (!c.directDraw) {
+      ASSERT_EQ(CreateDirectDrawObject(), 0);
+    }
+  }
+  screen.refreshRate = savedRefresh;
+}
+
+TEST_F(VSyncTimingTest, AClockPacedFrameHoldsItsLength) {
+  ScreenSettings& screen = GetScreenSettings();
+  screen.vsyncPacedByClock = 1;
+  screen.vsyncIntervalMicroseconds = 16666;
+  screen.lastVSyncWaitTime = GetTickMicroseconds(0);
+  // A present that comes early waits until the interval is over; one that
+  // comes less than an interval late does not wait and keeps the cadence;
+  // one later still starts the cadence again.
+  const int64_t start = screen.lastVSyncWaitTime;
+  WaitVSyncByTimer();
+  const int64_t first = GetTickMicroseconds(0);
+  EXPECT_GE(first - start, 16666);
+  EXPECT_EQ(screen.lastVSyncWaitTime, start + 16666);
+  Sleep(25);
+  const int64_t lateBy = GetTickMicroseconds(0) - (start + 2 * 16666);
+  WaitVSyncByTimer();
+  if (lateBy < 16666) {
+    EXPECT_EQ(screen.lastVSyncWaitTime, start + 2 * 16666);
+  }
+  Sleep(60);
+  const int64_t before = GetTickMicroseconds(0);
+  WaitVSyncByTimer();
+  EXPECT_GE(screen.lastVSyncWaitTime, before);
+  EXPECT_LT(GetTickMicroseconds(0) - before, 16666) << "a late present waited";
+}
+
 TEST_F(VSyncTimingTest, PresentsArePacedOnlyWhileTheWaitIsOn) {
   ScreenSettings& screen = GetScreenSettings();
+  screen.vsyncPacedByClock = 1;
+  screen.vsyncIntervalMicroseconds = 16666;
+  constexpr int kPresents = 30;
   EnableVSyncWait(0);
   screen.lastVSyncWaitTime = 12345;
-  ASSERT_EQ(PresentScreen(), 0);
+  const int64_t unpaced = TimePresents(kPresents);
   ASSERT_EQ(RefreshScreen(), 0);
   EXPECT_EQ(screen.lastVSyncWaitTime, 12345) << "a present without the wait paced";
+  EXPECT_LT(unpaced, (kPresents - 1) * 16666) << "presents without the wait slept";
 
   EnableVSyncWait(1);
+  screen.lastVSyncWaitTime = GetTickMicroseconds(0);
+  EXPECT_GE(TimePresents(kPresents), kPresents * 16666);
+
+  // Paced by the display's blank wait, as the mode measured it: without an
+  // interval a present sleeps 4000 microseconds since the last wait first.
+  screen.vsyncPacedByClock = 0;
   screen.vsyncIntervalMicroseconds = -1;
   const int64_t start = GetTickMicroseconds(0);
   screen.lastVSyncWaitTime = start;
   ASSERT_EQ(PresentScreen(), 0);
   EXPECT_GE(screen.lastVSyncWaitTime - start, 4000);
-}
-
-TEST_F(VSyncTimingTest, TheMeasuredIntervalIsTheSpacingOfTheBlankWaits) {
-  IDirectDraw7* directDraw = GetDirectDrawObject();
-  if (!directDraw) GTEST_SKIP() << "no DirectDraw object";
-  const int64_t start = GetTickMicroseconds(0);
-  ASSERT_EQ(MeasureVSyncInterval(), 0);
-  const int64_t took = GetTickMicroseconds(0) - start;
-  const int64_t interval = GetScreenSettings().vsyncIntervalMicroseconds;
-  ASSERT_GT(interval, 0) << "the spacing never settled";
-  // At least eleven passes, each with a 5 ms sleep.
-  EXPECT_GE(took, 11 * 5000);
-  // Timed the same way by the test: a blank wait and a 5 ms sleep a pass.
-  directDraw->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
-  const int64_t from = GetTickMicroseconds(0);
-  constexpr int kPasses = 20;
-  for (int i = 0; i < kPasses; ++i) {
-    directDraw->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
-    Sleep(5);
-  }
-  const int64_t spacing = (GetTickMicroseconds(0) - from) / kPasses;
-  EXPECT_NEAR(static_cast<double>(interval), static_cast<double>(spacing), 3000.0);
 }
 
 TEST_F(VSyncTimingTest, TheDirectDrawObjectSwitchesCompositionOffWhenAsked) {
@@ -113,6 +199,50 @@ TEST_F(VSyncTimingTest, TheDirectDrawObjectSwitchesCompositionOffWhenAsked) {
   EXPECT_NE(GetDirectDrawObject(), nullptr);
   d3d.disableDwm = 0;
   EnableDwmComposition(1);
+}
+
+// Started as the game starts the library (window mode, software renderer,
+// 320 x 240 x 32 at 60 Hz, scale 2, the wait on), a loop that presents as
+// fast as it can runs at the display's pace, whatever the blank wait does.
+TEST(PresentationPaceTest, AFrameLoopRunsNoFasterThanTheDisplay) {
+  LibraryOptions options;
+  options.title = UniqueWindowTitle("pace");
+  options.scale = 2.0;
+  LibrarySession session(options);
+  ASSERT_EQ(session.result(), 0);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_EQ(CheckVSyncWait(), 1);
+  constexpr int kFrames = 180;
+  const int64_t start = GetTickMicroseconds(0);
+  for (int frame = 0; frame < kFrames && PumpMessages() == 0; ++frame) {
+    ClearDrawTarget(nullptr);
+    PaintFilledBox(frame % 300, 100, frame % 300 + 20, 120, ComposeColorCode(255, 255, 255));
+    ASSERT_EQ(PresentScreen(), 0);
+  }
+  const double seconds = static_cast<double>(GetTickMicroseconds(0) - start) / 1e6;
+  const double rate = kFrames / seconds;
+  std::printf("%d presents in %.2f s: %.1f a second\n", kFrames, seconds, rate);
+  EXPECT_LE(rate, 70.0);
+}
+
+// The Direct3D renderer paces the same way where the display does not wait.
+TEST(PresentationPaceTest, DevicePresentsArePacedByTheClockWhereTheDisplayDoesNotWait) {
+  LibraryOptions options;
+  options.title = UniqueWindowTitle("pace-device");
+  options.hardware = true;
+  LibrarySession session(options);
+  ASSERT_EQ(session.result(), 0);
+  const ScreenSettings& screen = GetScreenSettings();
+  if (!screen.hardwareOn) GTEST_SKIP() << "no Direct3D device";
+  if (!screen.vsyncPacedByClock) GTEST_SKIP() << "the display's blank wait waits here";
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  constexpr int kPresents = 30;
+  const int64_t start = GetTickMicroseconds(0);
+  for (int i = 0; i < kPresents; ++i) {
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(PresentScreen(), 0);
+  }
+  EXPECT_GE(GetTickMicroseconds(0) - start, (kPresents - 1) * screen.vsyncIntervalMicroseconds);
 }
 
 TEST(DirectDrawCapsTest, TheCapabilityRecordIsZeroFilled) {
