@@ -290,6 +290,63 @@ TEST(MovieOverlayTest, TheFramePassReachesOnlyDirectShowMoviesWithAShownOverlay)
   DeleteFileA(path.c_str());
 }
 
+// An overlay surface that notes its release in the same list as the overlay
+// calls.
+class ReleaseNotingSurface : public FakeSurface {
+ public:
+  explicit ReleaseNotingSurface(std::vector<std::string>* events) : events_(events) {}
+  STDMETHODIMP_(ULONG) Release() override {
+    events_->push_back("release");
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>* events_;
+};
+
+class EventOverlayOps : public MovieOverlayOps {
+ public:
+  explicit EventOverlayOps(std::vector<std::string>* events) : events_(events) {}
+  long UpdateOverlay(IUnknown*, const IntRect* source, const IntRect* dest, int show) override {
+    events_->push_back(show ? "show" : (source || dest) ? "hide with rectangles" : "hide");
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>* events_;
+};
+
+// Closing a movie shown through an overlay takes the overlay off the screen
+// before the surface goes.
+TEST(MovieOverlayTest, ClosingAMovieHidesItsOverlayBeforeReleasingTheSurface) {
+  const std::string path = "overlay-close.ogv";
+  TheoraMovieSpec spec;
+  spec.frames = 2;
+  ASSERT_TRUE(WriteMovieFile(path, MakeTheoraMovie(spec)));
+  const struct {
+    int overlay;
+    std::vector<std::string> events;
+  } cases[] = {{1, {"hide", "release"}}, {0, {"release"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.overlay);
+    const int handle = OpenMovie(path.c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(handle, -1);
+    MovieRecord* movie = GetMovieRecord(handle);
+    std::vector<std::string> events;
+    ReleaseNotingSurface surface(&events);
+    EventOverlayOps ops(&events);
+    MovieOverlayOps* before = InstallMovieOverlayOps(&ops);
+    movie->overlay = c.overlay;
+    movie->overlaySurface = &surface;
+    movie->frameShown = 1;
+    movie->overlayPlacement.shown = 1;
+    EXPECT_EQ(CloseMovieHandle(handle), 0);
+    InstallMovieOverlayOps(before);
+    EXPECT_EQ(events, c.events);
+  }
+  DeleteFileA(path.c_str());
+}
+
 using MovieOverlayPassTest = StartedLibraryTest;
 
 // With the library running, a frame's message pass moves the overlay to the
