@@ -349,8 +349,9 @@ TEST(MovieOverlayTest, ClosingAMovieHidesItsOverlayBeforeReleasingTheSurface) {
 
 using MovieOverlayPassTest = StartedLibraryTest;
 
-// With the library running, a frame's message pass moves the overlay to the
-// client area's place on screen (or hides it when the window shows nothing).
+// With the library running, a frame's message pass puts the overlay on the
+// client area's place on screen, leaves it while nothing moved, and moves it
+// with the window.
 TEST_F(MovieOverlayPassTest, EveryMessagePassMovesTheOverlay) {
   const std::string path = "overlay-pass.ogv";
   TheoraMovieSpec spec;
@@ -371,18 +372,29 @@ TEST_F(MovieOverlayPassTest, EveryMessagePassMovesTheOverlay) {
   RecordingOverlayOps ops;
   MovieOverlayOps* before = InstallMovieOverlayOps(&ops);
 
-  EXPECT_EQ(PumpMessages(), 0);
-  ASSERT_FALSE(ops.calls.empty());
-  const OverlayCall& first = ops.calls[0];
-  EXPECT_EQ(first.surface, &surface);
-  if (first.show) {
+  auto expectShownAtClient = [&](const OverlayCall& call) {
     RECT client{};
     GetClientScreenRect(&client);
-    EXPECT_EQ(first.dest.left, client.left + 8);
-    EXPECT_EQ(first.dest.top, client.top + 6);
-    EXPECT_TRUE(SameRect(first.source, {0, 0, movie->width, movie->height}))
-        << Describe(first.source);
-  }
+    EXPECT_EQ(call.surface, &surface);
+    EXPECT_EQ(call.show, 1);
+    EXPECT_EQ(call.dest.left, client.left + 8);
+    EXPECT_EQ(call.dest.top, client.top + 6);
+    EXPECT_TRUE(SameRect(call.source, {0, 0, movie->width, movie->height}))
+        << Describe(call.source);
+  };
+  EXPECT_EQ(PumpMessages(), 0);
+  ASSERT_EQ(ops.calls.size(), 1u);
+  expectShownAtClient(ops.calls[0]);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(ops.calls.size(), 1u) << "nothing moved, nothing to do";
+  RECT window{};
+  GetWindowRect(GetMainWindow(), &window);
+  SetWindowPos(GetMainWindow(), nullptr, window.left + 40, window.top + 30, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(PumpMessages(), 0);
+  ASSERT_EQ(ops.calls.size(), 2u);
+  expectShownAtClient(ops.calls[1]);
+  EXPECT_EQ(ops.calls[1].dest.left, ops.calls[0].dest.left + 40);
 
   InstallMovieOverlayOps(before);
   movie->theora = 1;
