@@ -336,11 +336,9 @@ STDMETHODIMP D_CGrabberInputPin::Receive(IMediaSample* sample) {
   if (!sample) return E_POINTER;
   if (IsFlushing()) return S_FALSE;
   if (grabber_->State() == State_Stopped) return VFW_E_WRONG_STATE;
-  if (const D_GrabberCallback callback = grabber_->callback()) {
-    REFERENCE_TIME start = 0, stop = 0;
-    sample->GetTime(&start, &stop);
-    callback(sample, &start, &stop, grabber_->user());
-  }
+  REFERENCE_TIME start = 0, stop = 0;
+  sample->GetTime(&start, &stop);
+  grabber_->CallCallback(sample, &start, &stop);
   IMemInputPin* downstream = grabber_->Output()->Downstream();
   return downstream ? downstream->Receive(sample) : S_OK;
 }
@@ -401,10 +399,16 @@ HRESULT D_CSampleGrabber::GetConnectedMediaType(AM_MEDIA_TYPE* type) {
 }
 
 HRESULT D_CSampleGrabber::SetCallback(D_GrabberCallback callback, void* user) {
-  D_CAutoLock lock(Lock());
+  D_CAutoLock lock(&callbackLock_);
   callback_ = callback;
   user_ = user;
   return S_OK;
+}
+
+void D_CSampleGrabber::CallCallback(IMediaSample* sample, REFERENCE_TIME* start,
+                                    REFERENCE_TIME* stop) {
+  D_CAutoLock lock(&callbackLock_);
+  if (callback_) callback_(sample, start, stop, user_);
 }
 
 // ---------------------------------------------------------------------------
@@ -467,8 +471,15 @@ struct Conversion {
   IMediaControl* control = nullptr;
   IMediaEvent* events = nullptr;
 
-  ~Conversion() {
+  // After this no streaming thread writes into the decoder's PCM any more:
+  // the graph has stopped, and a sample still on its way finds no callback.
+  void StopStreaming() {
     if (control) control->Stop();
+    if (grabber) grabber->SetCallback(nullptr, nullptr);
+  }
+
+  ~Conversion() {
+    StopStreaming();
     ReleaseInterface(&events);
     ReleaseInterface(&control);
     ReleaseInterface(&mediaFilter);
@@ -553,8 +564,9 @@ bool SwapRendererForNull(IGraphBuilder* graph, D_CSampleGrabber* grabber,
   return connected;
 }
 
-int Fail(SoundDecoder* decoder, const char* text) {
+int Fail(SoundDecoder* decoder, Conversion* c, const char* text) {
   AppendLog(text);
+  c->StopStreaming();
   FreeTrackedMemory(decoder->memory.pcm);
   decoder->memory = MemoryPcmState{};
   return -1;
@@ -575,7 +587,7 @@ int OpenDirectShowDecoder(SoundDecoder* decoder) {
     return -1;
   }
   c.stream = NewMemStream(c.image, fileBytes, -1);
-  if (!c.stream) return Fail(decoder, "MP3変換用 D_CMemStream の作成に失敗しました");
+  if (!c.stream) return Fail(decoder, &c, "MP3変換用 D_CMemStream の作成に失敗しました");
   AM_MEDIA_TYPE streamType = {};
   streamType.majortype = D_MEDIATYPE_Stream;
   streamType.subtype = D_MEDIASUBTYPE_MPEG1Audio;
@@ -583,53 +595,53 @@ int OpenDirectShowDecoder(SoundDecoder* decoder) {
   streamType.lSampleSize = 1;
   HRESULT made = S_OK;
   c.reader = NewMemReader(c.stream, &streamType, &made);
-  if (!c.reader) return Fail(decoder, "MP3変換用 D_CMemReader の作成に失敗しました");
+  if (!c.reader) return Fail(decoder, &c, "MP3変換用 D_CMemReader の作成に失敗しました");
   if (FAILED(D_CoCreateInstance(D_CLSID_NullRenderer, __uuidof(IBaseFilter),
                                 reinterpret_cast<void**>(&c.nullRenderer)))) {
-    return Fail(decoder, "MP3変換用 NullRender の作成に失敗しました");
+    return Fail(decoder, &c, "MP3変換用 NullRender の作成に失敗しました");
   }
   if (FAILED(D_CoCreateInstance(D_CLSID_FilterGraph, __uuidof(IGraphBuilder),
                                 reinterpret_cast<void**>(&c.graph)))) {
-    return Fail(decoder, "MP3変換用 IGraphBuilder の作成に失敗しました");
+    return Fail(decoder, &c, "MP3変換用 IGraphBuilder の作成に失敗しました");
   }
   c.grabber = new (std::nothrow) D_CSampleGrabber(&made);
-  if (!c.grabber || FAILED(made)) return Fail(decoder, "MP3変換用 D_CSampleGrabber の作成に失敗しました");
+  if (!c.grabber || FAILED(made)) return Fail(decoder, &c, "MP3変換用 D_CSampleGrabber の作成に失敗しました");
   AM_MEDIA_TYPE pcmType = {};
   pcmType.majortype = D_MEDIATYPE_Audio;
   pcmType.subtype = D_MEDIASUBTYPE_PCM;
   if (FAILED(c.grabber->SetAcceptedMediaType(&pcmType))) {
-    return Fail(decoder, "サンプルグラバフィルタのメディアタイプの設定に失敗しました");
+    return Fail(decoder, &c, "サンプルグラバフィルタのメディアタイプの設定に失敗しました");
   }
   if (FAILED(c.graph->AddFilter(c.grabber, L"SampleGrabber"))) {
-    return Fail(decoder, "サンプルグラバフィルタのグラフへの追加に失敗しました");
+    return Fail(decoder, &c, "サンプルグラバフィルタのグラフへの追加に失敗しました");
   }
   if (FAILED(c.graph->AddFilter(c.reader, L"MemFile"))) {
-    return Fail(decoder, "メモリファイルフィルタのグラフへの追加に失敗しました");
+    return Fail(decoder, &c, "メモリファイルフィルタのグラフへの追加に失敗しました");
   }
   {
     IPin* output = FindFilterPin(c.reader, PINDIR_OUTPUT);
     const HRESULT rendered = output ? c.graph->Render(output) : E_FAIL;
     if (output) output->Release();
-    if (FAILED(rendered)) return Fail(decoder, "グラフの構築に失敗しました");
+    if (FAILED(rendered)) return Fail(decoder, &c, "グラフの構築に失敗しました");
   }
   if (FAILED(c.graph->AddFilter(c.nullRenderer, L"File Renderer"))) {
-    return Fail(decoder, "ヌルレンダラーフィルタのグラフへの追加に失敗しました");
+    return Fail(decoder, &c, "ヌルレンダラーフィルタのグラフへの追加に失敗しました");
   }
   if (!SwapRendererForNull(c.graph, c.grabber, c.nullRenderer)) {
-    return Fail(decoder, "既存レンダラーをNullレンダラーと交換する処理が失敗しました");
+    return Fail(decoder, &c, "既存レンダラーをNullレンダラーと交換する処理が失敗しました");
   }
   AM_MEDIA_TYPE connected = {};
   if (FAILED(c.grabber->GetConnectedMediaType(&connected))) {
-    return Fail(decoder, "音声が含まれていないか、オーディオフォーマットの取得に失敗しました。");
+    return Fail(decoder, &c, "音声が含まれていないか、オーディオフォーマットの取得に失敗しました。");
   }
   const bool waveFormat = connected.formattype == D_FORMAT_WaveFormatEx && connected.pbFormat &&
                           connected.cbFormat >= sizeof(WAVEFORMATEX) - sizeof(WORD);
   WAVEFORMATEX wave = {};
   if (waveFormat) memcpy(&wave, connected.pbFormat, sizeof wave - sizeof(WORD));
   D_FreeMediaType(&connected);
-  if (!waveFormat) return Fail(decoder, "サポート外のストリームフォーマットです。");
+  if (!waveFormat) return Fail(decoder, &c, "サポート外のストリームフォーマットです。");
   if (wave.wFormatTag != WAVE_FORMAT_PCM || wave.nChannels == 0 || wave.nBlockAlign == 0) {
-    return Fail(decoder, "サポート外のオーディオフォーマットです。");
+    return Fail(decoder, &c, "サポート外のオーディオフォーマットです。");
   }
   WaveFormat& out = decoder->outFormat;
   out = WaveFormat{};
@@ -641,41 +653,40 @@ int OpenDirectShowDecoder(SoundDecoder* decoder) {
   out.bitsPerSample = static_cast<uint16_t>(wave.nBlockAlign * 8 / wave.nChannels);
   out.extraSize = 0;
   if (FAILED(c.grabber->SetCallback(AppendGrabbedPcm, decoder))) {
-    return Fail(decoder, "コールバック関数を設定できません");
+    return Fail(decoder, &c, "コールバック関数を設定できません");
   }
   const int64_t capacity = int64_t{fileBytes} * kCapacityFactor;
   decoder->memory.pcm =
       capacity <= INT32_MAX ? static_cast<uint8_t*>(TRACKED_ALLOC(static_cast<size_t>(capacity))) : nullptr;
-  if (!decoder->memory.pcm) return Fail(decoder, "PCMデータを格納するメモリ領域の確保に失敗しました");
+  if (!decoder->memory.pcm) return Fail(decoder, &c, "PCMデータを格納するメモリ領域の確保に失敗しました");
   decoder->memory.capacity = static_cast<int>(capacity);
   decoder->memory.pcmBytes = 0;
   if (FAILED(c.graph->QueryInterface(__uuidof(IMediaFilter), reinterpret_cast<void**>(&c.mediaFilter)))) {
-    return Fail(decoder, "IMediaFilter の取得に失敗しました");
+    return Fail(decoder, &c, "IMediaFilter の取得に失敗しました");
   }
   c.mediaFilter->SetSyncSource(nullptr);
   if (FAILED(c.graph->QueryInterface(__uuidof(IMediaControl), reinterpret_cast<void**>(&c.control)))) {
-    return Fail(decoder, "IMediaControl の取得に失敗しました");
+    return Fail(decoder, &c, "IMediaControl の取得に失敗しました");
   }
   if (FAILED(c.graph->QueryInterface(D_IID_IMediaEvent, reinterpret_cast<void**>(&c.events)))) {
-    return Fail(decoder, "IMediaEvent の取得に失敗しました");
+    return Fail(decoder, &c, "IMediaEvent の取得に失敗しました");
   }
   c.control->Run();
-  if (RunSoundMessagePass()) return Fail(decoder, "MP3変換の途中でソフトが終了しました");
+  if (RunSoundMessagePass()) return Fail(decoder, &c, "MP3変換の途中でソフトが終了しました");
   for (;;) {
     long code = 0;
     if (c.events->WaitForCompletion(kWaitStep, &code) == S_OK) {
       // The wait ends with the stream's end, an error, or an abort by the
       // user of the graph; the last two fail alike.
-      if (code != kComplete) return Fail(decoder, "MP3変換の途中でエラーが発生しました");
+      if (code != kComplete) return Fail(decoder, &c, "MP3変換の途中でエラーが発生しました");
       if (!decoder->memory.pcm) {
-        return Fail(decoder, "PCMデータを格納するメモリ領域の再確保に失敗しました");
+        return Fail(decoder, &c, "PCMデータを格納するメモリ領域の再確保に失敗しました");
       }
       break;
     }
-    if (RunSoundMessagePass()) return Fail(decoder, "MP3変換の途中でソフトが終了しました");
+    if (RunSoundMessagePass()) return Fail(decoder, &c, "MP3変換の途中でソフトが終了しました");
   }
-  // The streaming threads are done with the PCM once the graph has stopped.
-  c.control->Stop();
+  c.StopStreaming();
   decoder->kind = kDecoderMemoryPcm;
   decoder->blockBytes = static_cast<int>(out.avgBytesPerSec);
   decoder->dataBytes = decoder->memory.pcmBytes;

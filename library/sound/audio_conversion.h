@@ -68,7 +68,11 @@ class D_CSampleGrabber : public D_CBaseFilter {
   // Major type and subtype the input takes (GUID_NULL: any).
   HRESULT SetAcceptedMediaType(const AM_MEDIA_TYPE* type);
   HRESULT GetConnectedMediaType(AM_MEDIA_TYPE* type);
+  // Once it returns, the callback it replaced has finished and is not called
+  // again, so what the old callback wrote into may be freed.
   HRESULT SetCallback(D_GrabberCallback callback, void* user);
+  // Calls the callback, if one is set, under the lock SetCallback waits for.
+  void CallCallback(IMediaSample* sample, REFERENCE_TIME* start, REFERENCE_TIME* stop);
 
   const AM_MEDIA_TYPE& Accepted() const { return accepted_; }
   D_GrabberCallback callback() const { return callback_; }
@@ -78,6 +82,7 @@ class D_CSampleGrabber : public D_CBaseFilter {
 
  private:
   AM_MEDIA_TYPE accepted_ = {};
+  D_CLock callbackLock_;
   D_GrabberCallback callback_ = nullptr;
   void* user_ = nullptr;
   D_CGrabberInputPin* input_;

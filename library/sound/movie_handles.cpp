@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <math.h>
 
 #include "Ombrel.h"
@@ -7,6 +9,7 @@
 #include "sound/sound_services.h"
 #include "sound/sound_state.h"
 #include "sound/sound_table.h"
+#include "sound/stream_sound.h"
 #include "sound/theora_decoder.h"
 #include "system/file_access.h"
 #include "system/log.h"
@@ -87,13 +90,23 @@ void UpdateTheoraMovie(MovieRecord* movie) {
   const bool loop = (movie->playType & kMovieLoopBit) != 0;
   const int64_t t = hasSound ? static_cast<int64_t>(GetSoundHandlePositionMs(movie->sound)) * 1000
                              : GetTickMicroseconds(0) - movie->startClock;
-  const int frame = TheoraFrameAtTime(t, info.framesPerSecond, info.frameCount, hasSound, loop);
+  // A track played once to its end has stopped and gone back to its start:
+  // the movie ends with it, on its last frame.
+  const bool trackEnded = hasSound && HasStreamSoundEnded(movie->sound);
+  const int lastFrame = info.frameCount > 0 ? info.frameCount - 1 : 0;
+  const int frame = trackEnded ? lastFrame
+                               : TheoraFrameAtTime(t, info.framesPerSecond, info.frameCount,
+                                                   hasSound, loop);
   const int current = GetTheoraCurrentFrame(movie->theoraDecoder);
   if (frame != current) {
     AdvanceTheoraFrame(movie->theoraDecoder,
                        frame > current ? frame - current : info.frameCount - current + frame);
     movie->frameTimeMs = static_cast<int32_t>(t / 1000);
-  } else if (frame == info.frameCount - 1 && !loop && !hasSound) {
+  } else if (frame == lastFrame && !loop && !hasSound) {
+    movie->playing = 0;
+    movie->stopped = 1;
+  }
+  if (trackEnded) {
     movie->playing = 0;
     movie->stopped = 1;
   }
@@ -218,6 +231,14 @@ int ResumeAllMovies() {
 int CloseMovieHandle(int movie) {
   MovieRecord* record = GetMovieRecord(movie);
   if (!record) return -1;
+  if (record->overlaySurface) {
+    // Released while shown, the overlay would stay on the screen.
+    if (record->overlay) {
+      GetMovieOverlayOps()->UpdateOverlay(record->overlaySurface, nullptr, nullptr, 0);
+    }
+    record->overlaySurface->Release();
+    record->overlaySurface = nullptr;
+  }
   if (record->theora) {
     // The decoder's thread reads the file until it has ended.
     CloseTheoraDecoder(record->theoraDecoder);

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Seeks closer than this to the current position are ignored: they cannot
-// be heard, and a compressed stream would have to convert to get there.
+// Seeks closer than this to the current position are ignored while data
+// goes on from there: they cannot be heard, and a compressed stream would
+// have to convert to get there.
 constexpr int kSeekTolerance = 16;
 
 struct Opener {
@@ -139,7 +140,9 @@ int SeekSoundDecoder(SoundDecoder* decoder, int sample) {
   const int64_t wide = static_cast<int64_t>(sample) * decoder->outFormat.blockAlign;
   const int target = wide > INT_MAX ? INT_MAX : static_cast<int>(wide);
   const int distance = target - decoder->outPos;
-  if (distance > -kSeekTolerance && distance < kSeekTolerance) return 0;
+  // A decoder at the end of its data hands out nothing more where it stands:
+  // a loop shorter than the tolerance goes back from there.
+  if (!decoder->endOfData && distance > -kSeekTolerance && distance < kSeekTolerance) return 0;
   decoder->endOfData = 0;
   switch (decoder->kind) {
     case kDecoderWavPcm:

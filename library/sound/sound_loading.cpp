@@ -68,10 +68,14 @@ int FillMemoryBuffers(SoundRecord* record) {
   return 0;
 }
 
-// Decodes an image into a memory sound in the handle's record; 1 when the
-// sound is too long for memory or its buffers cannot be made, so it is to
-// be streamed instead.
-int MakeMemorySound(int handle, const void* image, int size, int count) {
+// The whole PCM of a sound file image, decoded without the sound lock.
+struct DecodedSound {
+  WaveFormat format;
+  void* pcm;
+  int pcmBytes;
+};
+
+int DecodeWholeImage(const void* image, int size, DecodedSound* out) {
   MemoryStream* memory = OpenMemoryStream(image, size);
   if (!memory) return AppendLog("音声ファイルのＰＣＭへの変換に失敗しました");
   const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
@@ -80,30 +84,46 @@ int MakeMemorySound(int handle, const void* image, int size, int count) {
     CloseMemoryStream(memory);
     return AppendLog("音声ファイルのＰＣＭへの変換に失敗しました");
   }
-  WaveFormat format = {};
-  void* pcm = nullptr;
-  int pcmBytes = 0;
-  const int decoded = DecodeSoundToMemory(&decoder, &format, &pcm, &pcmBytes);
+  const int decoded = DecodeSoundToMemory(&decoder, &out->format, &out->pcm, &out->pcmBytes);
   CloseSoundDecoder(&decoder);
   CloseMemoryStream(memory);
   if (decoded != 0) return AppendLog("音声ファイルを格納するメモリ領域の確保に失敗しました");
-  if (static_cast<unsigned>(pcmBytes) / format.avgBytesPerSec > kLongestMemorySoundSeconds ||
-      CreateSoundHandleBuffers(-1, &format, pcmBytes, kSoundKindMemory, count, handle) != 0) {
-    FreeTrackedMemory(pcm);
+  return 0;
+}
+
+// Makes the handle's record a memory sound of the decoded PCM, which it takes
+// over; 1 when the sound is too long for memory or its buffers cannot be
+// made, so it is to be streamed instead. Under the sound lock.
+int InstallMemorySound(int handle, const DecodedSound& sound, int count) {
+  const WaveFormat& format = sound.format;
+  // The handle was deleted (and its slot maybe taken again) while decoding.
+  SoundRecord* record = GetSoundRecord(handle);
+  if (!record) {
+    FreeTrackedMemory(sound.pcm);
+    return -1;
+  }
+  if (static_cast<unsigned>(sound.pcmBytes) / format.avgBytesPerSec > kLongestMemorySoundSeconds ||
+      CreateSoundHandleBuffers(-1, &format, sound.pcmBytes, kSoundKindMemory, count, handle) != 0) {
+    FreeTrackedMemory(sound.pcm);
     return 1;
   }
-  SoundRecord* record = GetSoundRecord(handle);
   record->frequency = static_cast<int>(format.samplesPerSec);
   record->pcmRefCount = static_cast<int*>(TRACKED_ALLOC(sizeof(int)));
   if (!record->pcmRefCount) {
-    FreeTrackedMemory(pcm);
+    FreeTrackedMemory(sound.pcm);
     return AppendLog("サウンドデータの参照数を保存するメモリ領域の確保に失敗しました");
   }
   *record->pcmRefCount = 1;
   record->format = format;
-  record->pcmBytes = pcmBytes;
-  record->pcm = static_cast<uint8_t*>(pcm);
+  record->pcmBytes = sound.pcmBytes;
+  record->pcm = static_cast<uint8_t*>(sound.pcm);
   return FillMemoryBuffers(record);
+}
+
+int DeleteUnderLock(int handle) {
+  SoundLockHolder lock;
+  DeleteSoundHandle(handle, 0);
+  return -1;
 }
 
 }  // namespace
@@ -158,18 +178,27 @@ int BuildWaveFileImage(void** image, int* imageBytes, const void* format, int fo
 int CreateSoundHandleFromMemory(const void* image, int size, int bufferCount, int sharedHandle) {
   if (!IsSoundSystemStarted() || bufferCount > kSoundBufferLimit || !image || size <= 0) return -1;
   if (bufferCount < 1) bufferCount = 1;
-  SoundLockHolder lock;
   SoundSystemState& state = GetSoundSystemState();
-  const int handle = AddSoundData(-1);
-  if (handle == -1) return -1;
-  if (state.createType != kSoundCreateMemory) {
-    if (AddImageStream(handle, image, size, state.createType, sharedHandle) == -1) {
-      DeleteSoundHandle(handle, 0);
-      return -1;
+  int handle = -1;
+  {
+    SoundLockHolder lock;
+    handle = AddSoundData(-1);
+    if (handle == -1) return -1;
+    if (state.createType != kSoundCreateMemory) {
+      if (AddImageStream(handle, image, size, state.createType, sharedHandle) == -1) {
+        DeleteSoundHandle(handle, 0);
+        return -1;
+      }
+      return handle;
     }
-    return handle;
   }
-  const int made = MakeMemorySound(handle, image, size, bufferCount);
+  // The decode takes long for a long compressed file; the sound lock is
+  // taken only to install its result, so that the sound thread goes on
+  // refilling the streams that play meanwhile.
+  DecodedSound sound = {};
+  if (DecodeWholeImage(image, size, &sound) != 0) return DeleteUnderLock(handle);
+  SoundLockHolder lock;
+  const int made = InstallMemorySound(handle, sound, bufferCount);
   if (made == 0) return handle;
   if (made < 0) {
     DeleteSoundHandle(handle, 0);
@@ -190,18 +219,21 @@ int CreateSoundHandleFromMemory(const void* image, int size, int bufferCount, in
 
 int CreateSoundHandleFromFile(const char* path, int bufferCount, int sharedHandle) {
   if (!IsSoundSystemStarted() || !path) return -1;
-  SoundLockHolder lock;
-  const int createType = GetSoundSystemState().createType;
-  if (createType != kSoundCreateMemory) {
-    const int handle = AddSoundData(-1);
-    if (handle == -1) return -1;
-    if (AddStreamSoundFile(path, 0, handle, createType, sharedHandle) != 0) {
-      DeleteSoundHandle(handle, 0);
-      return -1;
+  {
+    SoundLockHolder lock;
+    const int createType = GetSoundSystemState().createType;
+    if (createType != kSoundCreateMemory) {
+      const int handle = AddSoundData(-1);
+      if (handle == -1) return -1;
+      if (AddStreamSoundFile(path, 0, handle, createType, sharedHandle) != 0) {
+        DeleteSoundHandle(handle, 0);
+        return -1;
+      }
+      PrimeStreamSound(handle);
+      return handle;
     }
-    PrimeStreamSound(handle);
-    return handle;
   }
+  // Read and decoded without the sound lock (see CreateSoundHandleFromMemory).
   void* image = nullptr;
   int size = 0;
   if (LoadFileToMemory(path, &image, &size) != 0) {
@@ -261,6 +293,10 @@ int SetSoundLoopPositionSamples(int sample, int handle) {
   if (sample == -1) {
     record->sources[0].loopStartSample = 0;
     record->sources[0].loopCount = 0;
+    // Past the loop's end the data now goes on to its own end: a position
+    // there is no later round of the loop.
+    record->loopStartBytes = 0;
+    record->loopEndBytes = 0;
     return 0;
   }
   if (record->kind == kSoundKindMemory) {

@@ -257,6 +257,13 @@ void FoldIntoLoopRegion(SoundRecord* record) {
   record->playPosition = start + (record->playPosition - end) % (end - start);
 }
 
+// After the last data byte the ring plays the closing silence until a pass
+// sees the cursor past the end and stops it: the position stays at the end.
+void KeepWithinData(SoundRecord* record) {
+  const int64_t end = int64_t{record->totalSamples} * BlockAlign(record);
+  if (record->playPosition > end) record->playPosition = static_cast<int>(end);
+}
+
 // Whether the play cursor went past the write cursor since the cursor seen
 // before (previous): then it plays what the ring held from an earlier round.
 bool CursorOvertookWrite(const SoundRecord* record, int previous, int cursor) {
@@ -300,12 +307,14 @@ void UpdateStreamPlayPosition(int handle, int cursor) {
       record->loopBackPending = 0;
       record->lastPlayCursor = a;
       FoldIntoLoopRegion(record);
+      KeepWithinData(record);
       return;
     }
   }
   record->playPosition += a > b ? a - b : a + ring - b;
   record->lastPlayCursor = a;
   FoldIntoLoopRegion(record);
+  KeepWithinData(record);
 }
 
 int ProcessStreamSound(int handle) {

@@ -101,6 +101,43 @@ void SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
   record->deletePending = 0;
 }
 
+// The stream whose record owns the ring this one plays through.
+int RingOwner(int handle, const SoundRecord* record) {
+  return record->bufferOwner != -1 ? record->bufferOwner : handle;
+}
+
+// A stopped stream whose data the ring no longer holds: the next play primes
+// it again from the place it had played to, in the source that holds it.
+void RewindToPlayPosition(SoundRecord* record) {
+  int position = record->playPosition;
+  int source = 0;
+  while (source < record->sourceCount - 1) {
+    const int bytes = GetSoundDecoderTotalBytes(&record->sources[source].decoder);
+    if (position < bytes) break;
+    position -= bytes;
+    ++source;
+  }
+  record->currentSource = source;
+  record->bytesRead = position;
+  record->loopCounter = 0;
+  record->loopBackPending = 0;
+  record->endReached = 0;
+  record->primed = 0;
+}
+
+// Before a stream fills a shared ring: every other primed stream on the same
+// ring loses what it had written there.
+void TakeRingFromOtherStreams(int handle, const SoundRecord* record) {
+  const int owner = RingOwner(handle, record);
+  for (ListNode* node = GetSoundSystemState().streamHead.next; node && node->next;
+       node = node->next) {
+    auto* other = static_cast<SoundRecord*>(node->data);
+    if (node->id != handle && other->primed && RingOwner(node->id, other) == owner) {
+      RewindToPlayPosition(other);
+    }
+  }
+}
+
 bool IsStreamPlaying(int handle, SoundRecord* record) {
   SoundOutputBuffer* buffer = nullptr;
   return AcquireStreamBuffer(handle, record, &buffer, 0) == 0 && IsOutputBufferPlaying(buffer) == 1;
@@ -272,6 +309,7 @@ int PrimeStreamSound(int handle) {
       IsOutputBufferPlaying(buffer) != 0) {
     return 0;
   }
+  TakeRingFromOtherStreams(handle, record);
   SetOutputBufferPosition(buffer, 0);
   record->writeCursor = kRingNotFilled;
   record->refillBoundary = -1;
@@ -333,6 +371,15 @@ int CheckStreamSoundPlaying(int handle) {
   SoundRecord* record = GetStreamRecord(handle);
   if (!record) return -1;
   return IsStreamPlaying(handle, record) ? 1 : 0;
+}
+
+int HasStreamSoundEnded(int handle) {
+  if (!IsSoundSystemStarted()) return 0;
+  SoundLockHolder lock;
+  const SoundRecord* record = GetStreamRecord(handle);
+  // A stop by a caller keeps the stream primed; only the end of the data
+  // unprimes it after its last source is done.
+  return record && record->lastSourceDone && !record->primed ? 1 : 0;
 }
 
 int GetStreamPlayPosition(int handle) {

@@ -26,6 +26,9 @@ int PrimeStreamSound(int handle);
 int PlayStreamSound(int handle, int playType, int restart);
 int StopStreamSound(int handle);
 int CheckStreamSoundPlaying(int handle);
+// 1 when the stream played its data to the end and stopped there by itself
+// (its position is back at the start), not stopped by a caller; else 0.
+int HasStreamSoundEnded(int handle);
 int GetStreamPlayPosition(int handle);
 int GetStreamPlayPositionMs(int handle);
 int SetStreamSoundPosition(int byteOffset, int handle);

@@ -1,5 +1,6 @@
 #include "sound/audio_conversion.h"
 
+#include <control.h>
 #include <string.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "support/log_capture.h"
 #include "support/movie_fixtures.h"
 #include "support/sound_fixtures.h"
+#include "system/system_state.h"
 #include "system/tracked_memory.h"
 
 namespace {
@@ -128,6 +130,224 @@ TEST(AudioConversionTest, GrabbedPcmGrowsInMegabyteSteps) {
   decoder.memory = MemoryPcmState{};
   EXPECT_EQ(AppendGrabbedPcm(sample.get(), nullptr, nullptr, &decoder), S_OK);
   EXPECT_EQ(decoder.memory.pcmBytes, 0);
+}
+
+// The platform's filter graph, built as usual, but run by a stand-in: its
+// Run starts a streaming thread of the test's own that hands samples to the
+// sample grabber until the graph is stopped, and its waits end as the case
+// asks. At Stop it notes whether the conversion's PCM block still existed,
+// that is, whether the block outlived the streaming that writes into it.
+enum class GraphEnd { kQuitBeforeWaiting, kQuitWhileWaiting, kErrorAbort };
+
+class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEvent {
+ public:
+  StandInGraph(IGraphBuilder* real, GraphEnd end) : real_(real), end_(end) {}
+  virtual ~StandInGraph() = default;
+
+  static GraphEnd end;
+  static bool pcmLiveAtStop;
+  static int delivered;
+
+  STDMETHODIMP QueryInterface(REFIID id, void** object) override {
+    if (id == IID_IUnknown || id == __uuidof(IFilterGraph) || id == __uuidof(IGraphBuilder)) {
+      *object = static_cast<IGraphBuilder*>(this);
+    } else if (id == __uuidof(IMediaControl)) {
+      *object = static_cast<IMediaControl*>(this);
+    } else if (id == D_IID_IMediaEvent) {
+      *object = static_cast<IMediaEvent*>(this);
+    } else {
+      return real_->QueryInterface(id, object);
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0) {
+      StopStreaming();
+      real_->Release();
+      delete this;
+    }
+    return left;
+  }
+
+  // IFilterGraph and IGraphBuilder: the platform's graph.
+  STDMETHODIMP AddFilter(IBaseFilter* f, LPCWSTR name) override { return real_->AddFilter(f, name); }
+  STDMETHODIMP RemoveFilter(IBaseFilter* f) override { return real_->RemoveFilter(f); }
+  STDMETHODIMP EnumFilters(IEnumFilters** e) override { return real_->EnumFilters(e); }
+  STDMETHODIMP FindFilterByName(LPCWSTR name, IBaseFilter** f) override {
+    return real_->FindFilterByName(name, f);
+  }
+  STDMETHODIMP ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* type) override {
+    return real_->ConnectDirect(out, in, type);
+  }
+  STDMETHODIMP Reconnect(IPin* pin) override { return real_->Reconnect(pin); }
+  STDMETHODIMP Disconnect(IPin* pin) override { return real_->Disconnect(pin); }
+  STDMETHODIMP SetDefaultSyncSource() override { return real_->SetDefaultSyncSource(); }
+  STDMETHODIMP Connect(IPin* out, IPin* in) override { return real_->Connect(out, in); }
+  STDMETHODIMP Render(IPin* out) override { return real_->Render(out); }
+  STDMETHODIMP RenderFile(LPCWSTR file, LPCWSTR list) override {
+    return real_->RenderFile(file, list);
+  }
+  STDMETHODIMP AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** f) override {
+    return real_->AddSourceFilter(file, name, f);
+  }
+  STDMETHODIMP SetLogFile(DWORD_PTR file) override { return real_->SetLogFile(file); }
+  STDMETHODIMP Abort() override { return real_->Abort(); }
+  STDMETHODIMP ShouldOperationContinue() override { return real_->ShouldOperationContinue(); }
+
+  // IDispatch: not used.
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                      UINT*) override {
+    return E_NOTIMPL;
+  }
+
+  // IMediaControl: the stand-in streaming.
+  STDMETHODIMP Run() override {
+    IBaseFilter* grabber = nullptr;
+    if (FAILED(real_->FindFilterByName(L"SampleGrabber", &grabber))) return E_FAIL;
+    grabber_ = grabber;
+    decoder_ = static_cast<SoundDecoder*>(static_cast<D_CSampleGrabber*>(grabber)->user());
+    IPin* input = FindFilterPin(grabber, PINDIR_INPUT);
+    if (!input) return E_FAIL;
+    input->QueryInterface(__uuidof(IMemInputPin), reinterpret_cast<void**>(&input_));
+    input->Release();
+    if (!input_ || !sample_.get()) return E_FAIL;
+    grabber_->Run(0);
+    stop_ = 0;
+    thread_ = CreateThread(nullptr, 0, Stream, this, 0, nullptr);
+    // Streaming is under way before the conversion goes on.
+    while (delivered == 0) Sleep(1);
+    return S_OK;
+  }
+  STDMETHODIMP Pause() override { return S_OK; }
+  STDMETHODIMP Stop() override {
+    if (thread_) pcmLiveAtStop = decoder_ && decoder_->memory.pcm;
+    StopStreaming();
+    return S_OK;
+  }
+  STDMETHODIMP GetState(LONG, OAFilterState* state) override {
+    *state = thread_ ? State_Running : State_Stopped;
+    return S_OK;
+  }
+  STDMETHODIMP RenderFile(BSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP AddSourceFilter(BSTR, IDispatch**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_FilterCollection(IDispatch**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_RegFilterCollection(IDispatch**) override { return E_NOTIMPL; }
+  STDMETHODIMP StopWhenReady() override { return Stop(); }
+
+  // IMediaEvent: the wait ends as the case asks once samples have passed.
+  STDMETHODIMP GetEventHandle(OAEVENT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetEvent(LONG*, LONG_PTR*, LONG_PTR*, LONG) override { return E_ABORT; }
+  STDMETHODIMP WaitForCompletion(LONG timeout, LONG* code) override {
+    Sleep(static_cast<DWORD>(timeout) / 10);
+    if (delivered < 20) return E_ABORT;
+    if (end_ == GraphEnd::kErrorAbort) {
+      *code = 3;  // EC_ERRORABORT
+      return S_OK;
+    }
+    GetSystemState().run.endRequested = 1;
+    return E_ABORT;
+  }
+  STDMETHODIMP CancelDefaultHandling(LONG) override { return S_OK; }
+  STDMETHODIMP RestoreDefaultHandling(LONG) override { return S_OK; }
+  STDMETHODIMP FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
+
+ private:
+  static DWORD WINAPI Stream(void* self) {
+    auto* graph = static_cast<StandInGraph*>(self);
+    while (!graph->stop_) {
+      graph->input_->Receive(graph->sample_.get());
+      InterlockedIncrement(reinterpret_cast<volatile LONG*>(&delivered));
+    }
+    return 0;
+  }
+  void StopStreaming() {
+    if (thread_) {
+      stop_ = 1;
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+      thread_ = nullptr;
+    }
+    if (grabber_) {
+      grabber_->Stop();
+      grabber_->Release();
+      grabber_ = nullptr;
+    }
+    if (input_) {
+      input_->Release();
+      input_ = nullptr;
+    }
+  }
+
+  IGraphBuilder* real_;
+  GraphEnd end_;
+  LONG references_ = 1;
+  IBaseFilter* grabber_ = nullptr;
+  IMemInputPin* input_ = nullptr;
+  SoundDecoder* decoder_ = nullptr;
+  FilledSample sample_{65536, 0x33};
+  HANDLE thread_ = nullptr;
+  volatile int stop_ = 0;
+};
+
+GraphEnd StandInGraph::end = GraphEnd::kErrorAbort;
+bool StandInGraph::pcmLiveAtStop = false;
+int StandInGraph::delivered = 0;
+
+HRESULT(WINAPI* platformCreate)(REFCLSID, IUnknown*, DWORD, REFIID, void**) = nullptr;
+
+HRESULT WINAPI CreateWithStandInGraph(REFCLSID classId, IUnknown* outer, DWORD context,
+                                      REFIID id, void** object) {
+  const HRESULT made = platformCreate(classId, outer, context, id, object);
+  if (SUCCEEDED(made) && classId == D_CLSID_FilterGraph) {
+    auto* graph = new StandInGraph(static_cast<IGraphBuilder*>(*object), StandInGraph::end);
+    *object = static_cast<IGraphBuilder*>(graph);
+  }
+  return made;
+}
+
+// The conversion gives up while the graph streams (the program is closing,
+// or the graph reports an error): the PCM block the streaming thread writes
+// into is freed only once the graph has stopped, and nothing is left over.
+TEST(AudioConversionTest, GivingUpStopsTheGraphBeforeFreeingThePcm) {
+  SoundSystemScope sound;
+  const SoundBytes wave = MakePcmWave(2, 22050, 16, ToneSamples16(22050, 2, 22050, 440));
+  const struct {
+    GraphEnd end;
+    const char* text;
+  } cases[] = {
+      {GraphEnd::kQuitBeforeWaiting, "MP3変換の途中でソフトが終了しました"},
+      {GraphEnd::kQuitWhileWaiting, "MP3変換の途中でソフトが終了しました"},
+      {GraphEnd::kErrorAbort, "MP3変換の途中でエラーが発生しました"},
+  };
+  auto& create = GetSystemState().dlls.ole32.CoCreateInstance;
+  platformCreate = create;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    StandInGraph::end = c.end;
+    StandInGraph::pcmLiveAtStop = false;
+    StandInGraph::delivered = 0;
+    GetSystemState().run.endRequested = c.end == GraphEnd::kQuitBeforeWaiting ? 1 : 0;
+    const MemoryTotals before = CurrentMemoryTotals();
+    LogCapture log;
+    create = CreateWithStandInGraph;
+    SoundDecoder decoder = {};
+    EXPECT_EQ(OpenThroughDirectShowOnly(wave, &decoder), -1);
+    create = platformCreate;
+    GetSystemState().run.endRequested = 0;
+    EXPECT_GT(StandInGraph::delivered, 0);
+    EXPECT_TRUE(StandInGraph::pcmLiveAtStop);
+    EXPECT_NE(log.Read().find(c.text), std::string::npos) << log.Read();
+    EXPECT_EQ(decoder.memory.pcm, nullptr);
+    EXPECT_EQ(CurrentMemoryTotals(), before);
+  }
 }
 
 }  // namespace

@@ -208,6 +208,52 @@ TEST_F(MovieHandlesFileTest, MovieWithSoundFollowsTheSoundPosition) {
   EXPECT_EQ(CheckSoundHandlePlaying(soundHandle), -1);  // deleted with the movie
 }
 
+// A movie whose clock is its sound track, run through to the track's end:
+// played once it stops on its last frame; looping, it goes round with the
+// track.
+TEST_F(MovieHandlesFileTest, AMovieWhoseTrackEndsStopsOnItsLastFrameOrLoopsWithIt) {
+  SoundSystemScope sound;
+  ASSERT_EQ(sound.result(), 0);
+  WriteMovie(4, 4000);
+  const struct {
+    int playType;
+    int frame, stopped;  // after 5.5 s of the 4 s track
+  } cases[] = {{kSoundPlayBackground, 3, 1}, {kSoundPlayLoop, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.playType);
+    const int movie = OpenMovie(path_.c_str(), nullptr, nullptr, 0);
+    ASSERT_GE(movie, 0);
+    MovieRecord* record = GetMovieRecord(movie);
+    ASSERT_NE(record->sound, -1);
+    callbackLog = {};
+    SetMovieFrameCallback(movie, RecordFrame, 0);
+    // Set running as a pause-all would leave it, then resumed.
+    record->playType = c.playType;
+    record->playing = 1;
+    ASSERT_EQ(ResumeAllMovies(), 0);
+    ASSERT_EQ(CheckSoundHandlePlaying(record->sound), 1);
+    // The 22050 Hz 16-bit mono track, a quarter of a second a step.
+    RingListener track(record->sound);
+    for (int step = 0; step < 22; ++step) {
+      track.Step(11025);
+      UpdateMovieFrame(movie, 0);
+    }
+    UpdateMovieFrame(movie, 0);
+    EXPECT_EQ(GetTheoraCurrentFrame(record->theoraDecoder), c.frame);
+    EXPECT_EQ(callbackLog.frames.back(), c.frame);
+    EXPECT_EQ(record->stopped, c.stopped);
+    EXPECT_EQ(record->playing, 1 - c.stopped);
+    EXPECT_EQ(CheckSoundHandlePlaying(record->sound), 1 - c.stopped);
+    // The frames shown never went back, but for the loop.
+    int wraps = 0;
+    for (size_t i = 1; i < callbackLog.frames.size(); ++i) {
+      if (callbackLog.frames[i] < callbackLog.frames[i - 1]) ++wraps;
+    }
+    EXPECT_EQ(wraps, c.stopped ? 0 : 1);
+    EXPECT_EQ(CloseMovieHandle(movie), 0);
+  }
+}
+
 // Counts the opens that reach the file table.
 int opensSeen = 0;
 StreamHandle CountingOpen(const char*, int, int, int) {

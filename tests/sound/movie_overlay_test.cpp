@@ -290,10 +290,68 @@ TEST(MovieOverlayTest, TheFramePassReachesOnlyDirectShowMoviesWithAShownOverlay)
   DeleteFileA(path.c_str());
 }
 
+// An overlay surface that notes its release in the same list as the overlay
+// calls.
+class ReleaseNotingSurface : public FakeSurface {
+ public:
+  explicit ReleaseNotingSurface(std::vector<std::string>* events) : events_(events) {}
+  STDMETHODIMP_(ULONG) Release() override {
+    events_->push_back("release");
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>* events_;
+};
+
+class EventOverlayOps : public MovieOverlayOps {
+ public:
+  explicit EventOverlayOps(std::vector<std::string>* events) : events_(events) {}
+  long UpdateOverlay(IUnknown*, const IntRect* source, const IntRect* dest, int show) override {
+    events_->push_back(show ? "show" : (source || dest) ? "hide with rectangles" : "hide");
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>* events_;
+};
+
+// Closing a movie shown through an overlay takes the overlay off the screen
+// before the surface goes.
+TEST(MovieOverlayTest, ClosingAMovieHidesItsOverlayBeforeReleasingTheSurface) {
+  const std::string path = "overlay-close.ogv";
+  TheoraMovieSpec spec;
+  spec.frames = 2;
+  ASSERT_TRUE(WriteMovieFile(path, MakeTheoraMovie(spec)));
+  const struct {
+    int overlay;
+    std::vector<std::string> events;
+  } cases[] = {{1, {"hide", "release"}}, {0, {"release"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.overlay);
+    const int handle = OpenMovie(path.c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(handle, -1);
+    MovieRecord* movie = GetMovieRecord(handle);
+    std::vector<std::string> events;
+    ReleaseNotingSurface surface(&events);
+    EventOverlayOps ops(&events);
+    MovieOverlayOps* before = InstallMovieOverlayOps(&ops);
+    movie->overlay = c.overlay;
+    movie->overlaySurface = &surface;
+    movie->frameShown = 1;
+    movie->overlayPlacement.shown = 1;
+    EXPECT_EQ(CloseMovieHandle(handle), 0);
+    InstallMovieOverlayOps(before);
+    EXPECT_EQ(events, c.events);
+  }
+  DeleteFileA(path.c_str());
+}
+
 using MovieOverlayPassTest = StartedLibraryTest;
 
-// With the library running, a frame's message pass moves the overlay to the
-// client area's place on screen (or hides it when the window shows nothing).
+// With the library running, a frame's message pass puts the overlay on the
+// client area's place on screen, leaves it while nothing moved, and moves it
+// with the window.
 TEST_F(MovieOverlayPassTest, EveryMessagePassMovesTheOverlay) {
   const std::string path = "overlay-pass.ogv";
   TheoraMovieSpec spec;
@@ -314,18 +372,29 @@ TEST_F(MovieOverlayPassTest, EveryMessagePassMovesTheOverlay) {
   RecordingOverlayOps ops;
   MovieOverlayOps* before = InstallMovieOverlayOps(&ops);
 
-  EXPECT_EQ(PumpMessages(), 0);
-  ASSERT_FALSE(ops.calls.empty());
-  const OverlayCall& first = ops.calls[0];
-  EXPECT_EQ(first.surface, &surface);
-  if (first.show) {
+  auto expectShownAtClient = [&](const OverlayCall& call) {
     RECT client{};
     GetClientScreenRect(&client);
-    EXPECT_EQ(first.dest.left, client.left + 8);
-    EXPECT_EQ(first.dest.top, client.top + 6);
-    EXPECT_TRUE(SameRect(first.source, {0, 0, movie->width, movie->height}))
-        << Describe(first.source);
-  }
+    EXPECT_EQ(call.surface, &surface);
+    EXPECT_EQ(call.show, 1);
+    EXPECT_EQ(call.dest.left, client.left + 8);
+    EXPECT_EQ(call.dest.top, client.top + 6);
+    EXPECT_TRUE(SameRect(call.source, {0, 0, movie->width, movie->height}))
+        << Describe(call.source);
+  };
+  EXPECT_EQ(PumpMessages(), 0);
+  ASSERT_EQ(ops.calls.size(), 1u);
+  expectShownAtClient(ops.calls[0]);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(ops.calls.size(), 1u) << "nothing moved, nothing to do";
+  RECT window{};
+  GetWindowRect(GetMainWindow(), &window);
+  SetWindowPos(GetMainWindow(), nullptr, window.left + 40, window.top + 30, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(PumpMessages(), 0);
+  ASSERT_EQ(ops.calls.size(), 2u);
+  expectShownAtClient(ops.calls[1]);
+  EXPECT_EQ(ops.calls[1].dest.left, ops.calls[0].dest.left + 40);
 
   InstallMovieOverlayOps(before);
   movie->theora = 1;

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
+#include "sound/output_buffer.h"
 #include "sound/sound_handles.h"
 #include "sound/sound_state.h"
 #include "sound/stream_sound.h"
 #include "support/file_fixtures.h"
 #include "support/log_capture.h"
 #include "support/sound_fixtures.h"
+#include "system/file_access.h"
 #include "system/tracked_memory.h"
 
 namespace {
@@ -127,6 +130,129 @@ TEST(SoundLoadingTest, WaveImageLayout) {
   FreeTrackedMemory(image);
 }
 
+// Plays the device's part for a playing stream on software buffers, in real
+// time on a thread of its own: moves the ring's cursor as fast as the sound
+// plays and keeps the smallest amount of data queued ahead of it (negative:
+// the cursor went past what the refill wrote, into stale data).
+class RealTimeRing {
+ public:
+  explicit RealTimeRing(int handle) : record_(GetSoundRecord(handle)) {
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  }
+  ~RealTimeRing() { Stop(); }
+  void Stop() {
+    if (!thread_) return;
+    stop_ = 1;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  int SmallestQueueMs() const {
+    return static_cast<int>(int64_t{smallest_} * 1000 / record_->format.avgBytesPerSec);
+  }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    static_cast<RealTimeRing*>(self)->Play();
+    return 0;
+  }
+  void Play() {
+    SoundOutputBuffer* ring = GetCurrentSoundBuffer(record_);
+    const int align = record_->format.blockAlign;
+    const int ringBytes = record_->ringBytes;
+    const int64_t rate = record_->format.avgBytesPerSec;
+    auto writeCursor = [this] { return *static_cast<volatile int*>(&record_->writeCursor); };
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    int lastWrite = writeCursor();
+    int64_t written = lastWrite;  // both counted from the ring's start, never wrapped
+    int64_t played = 0;
+    smallest_ = lastWrite;
+    while (!stop_) {
+      Sleep(1);
+      QueryPerformanceCounter(&now);
+      played = (now.QuadPart - start.QuadPart) * rate / frequency.QuadPart / align * align;
+      *static_cast<volatile int*>(&ring->positionSamples) =
+          static_cast<int>(played % ringBytes) / align;
+      const int write = writeCursor();
+      written += ((write - lastWrite) % ringBytes + ringBytes) % ringBytes;
+      lastWrite = write;
+      if (written - played < smallest_) smallest_ = static_cast<int>(written - played);
+    }
+  }
+
+  SoundRecord* record_;
+  HANDLE thread_ = nullptr;
+  volatile int stop_ = 0;
+  int smallest_ = 0;
+};
+
+// Longer than the queue a stream keeps (7/8 s at most).
+constexpr DWORD kLongLoadMs = 1200;
+
+// A file read from slow storage: every read waits before it reads.
+FileAccessTable plainFiles;
+int SlowRead(void* buffer, size_t size, size_t count, StreamHandle handle) {
+  Sleep(kLongLoadMs);
+  return plainFiles.Read(buffer, size, count, handle);
+}
+
+// A decoder slow to decode: the last opener tried, taking any data, handing
+// out one second of 8000 Hz 16-bit mono silence after its long decode.
+int SlowDecode(SoundDecoder* decoder) {
+  Sleep(kLongLoadMs);
+  decoder->memory.pcm = static_cast<uint8_t*>(TRACKED_ALLOC_ZEROED(16000));
+  if (!decoder->memory.pcm) return -1;
+  decoder->memory.capacity = decoder->memory.pcmBytes = 16000;
+  decoder->outFormat = MakePcmWaveFormat(1, 8000, 16);
+  decoder->blockBytes = 16000;
+  decoder->kind = kDecoderMemoryPcm;
+  return 0;
+}
+
+// A playing stream is refilled while another sound loads: the loading does
+// not hold the sound thread off, so the stream never runs out of data.
+TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
+  SoundSystemScope sound({.processorCount = 2});
+  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(3 * 16000, 5));
+  WriteFileBytes("long.wav", MakePcmWave(1, 8000, 16, PatternBytes(16000, 6)));
+  const SoundBytes undecodable(4000, 0);
+  const struct {
+    const char* name;
+    bool fromFile;
+  } cases[] = {{"a file read slowly", true}, {"a file decoded slowly", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSoundCreateType(kSoundCreateStreamImage);
+    const int playing = FromMemory(wave, 1);
+    SetSoundCreateType(kSoundCreateMemory);
+    ASSERT_NE(playing, -1);
+    ASSERT_EQ(PlaySoundHandle(playing, kSoundPlayBackground, 1), 0);
+    const SoundDecoderOpener lastOpener = GetSoundSystemState().fallbackOpener;
+    FileAccessTable slowFiles = plainFiles = *GetFileAccessTable();
+    slowFiles.Read = SlowRead;
+    if (c.fromFile) {
+      InstallFileAccessTable(&slowFiles);
+    } else {
+      SetSoundDecoderFallbackOpener(SlowDecode);
+    }
+    RealTimeRing device(playing);
+    const int loaded = c.fromFile ? LoadSoundFileToHandle("long.wav", 1, -1)
+                                  : FromMemory(undecodable, 1);
+    device.Stop();
+    InstallFileAccessTable(nullptr);
+    SetSoundDecoderFallbackOpener(lastOpener);
+    ASSERT_NE(loaded, -1);
+    EXPECT_EQ(GetSoundRecord(loaded)->kind, kSoundKindMemory);
+    EXPECT_EQ(GetSoundTotalSamples(loaded), 8000);
+    printf("%s: the smallest queue while loading: %d ms\n", c.name, device.SmallestQueueMs());
+    EXPECT_GT(device.SmallestQueueMs(), 0);
+    DeleteSoundHandle(loaded, 0);
+    DeleteSoundHandle(playing, 0);
+  }
+}
+
 // The game's road: an MP3 loaded into memory, given a loop position, played
 // looping through the ring.
 TEST(SoundLoadingTest, ALoopingMp3PlaysItsLoopRound) {
@@ -157,26 +283,38 @@ TEST(SoundLoadingTest, ALoopingMp3PlaysItsLoopRound) {
   EXPECT_TRUE(heard == expected);
 }
 
-// The same on the device, refilled by the sound thread: the position moves
-// and the loop holds it inside the sound.
+// The same on the device, refilled by the sound thread: the position runs
+// to the end of the data and comes back into the loop, again and again,
+// never leaving the sound.
 TEST(SoundLoadingTest, ALoopingMp3PlaysOnTheDevice) {
   SoundSystemScope sound({.processorCount = 2, .softwareBuffers = false});
   WriteFileBytes("tone.mp3", ReadMp3Fixture(TEST_SOURCE_DIR));
   const int handle = LoadSoundFileToHandle("tone.mp3", 3, -1);
   ASSERT_NE(handle, -1);
   ASSERT_EQ(SetSoundLoopPositionMs(250, handle), 0);
+  const int loopBytes = ConvertMsToSamples(44100, 250) * 4;
   ASSERT_EQ(PlaySoundHandle(handle, kSoundPlayLoop, 1), 0);
   const int total = GetSoundTotalSamples(handle) * 4;
-  int moved = 0;
-  for (int i = 0; i < 300 && !moved; ++i) {
-    Sleep(10);
+  int loops = 0;
+  int previous = 0;
+  // The device plays faster than real time here, but not always: up to 6 s.
+  for (int i = 0; i < 3000 && loops < 3; ++i) {
+    Sleep(2);
     const int position = GetSoundHandlePosition(handle);
     ASSERT_GE(position, 0);
-    moved = position > 0;
+    ASSERT_LE(position, total);
+    if (position < previous) {
+      ++loops;
+      EXPECT_GT(previous, (total + loopBytes) / 2) << "went back before the end";
+      EXPECT_GE(position, loopBytes) << "went back past the loop start";
+    }
+    if (loops > 0) {
+      ASSERT_GE(position, loopBytes);
+    }
+    previous = position;
   }
-  EXPECT_TRUE(moved);
+  EXPECT_EQ(loops, 3);
   EXPECT_EQ(CheckSoundHandlePlaying(handle), 1);
-  EXPECT_LE(GetSoundHandlePosition(handle), total);
   EXPECT_EQ(StopSoundHandle(handle), 0);
   EXPECT_EQ(CheckSoundHandlePlaying(handle), 0);
 }

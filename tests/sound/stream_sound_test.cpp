@@ -2,37 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <windows.h>
 
 #include "sound/output_buffer.h"
 #include "sound/sound_handles.h"
 #include "sound/sound_state.h"
+#include "sound/sound_services.h"
+#include "support/library_session.h"
 #include "support/sound_fixtures.h"
+#include "system/system_state.h"
 
 namespace {
-
-// Moves the play cursor of a stream's software ring as a device would, keeps
-// what the cursor passed over, and runs one refill pass after each move.
-class RingListener {
- public:
-  explicit RingListener(int handle) : handle_(handle) {}
-
-  void Step(int bytes) {
-    SoundOutputBuffer* ring = GetCurrentSoundBuffer(GetSoundRecord(handle_));
-    ASSERT_NE(ring, nullptr);
-    const int align = ring->format.blockAlign;
-    const int total = ring->lengthSamples * align;
-    const int cursor = ring->positionSamples * align;
-    for (int i = 0; i < bytes; ++i) heard.push_back(ring->samples[(cursor + i) % total]);
-    ring->positionSamples = (cursor + bytes) % total / align;
-    ProcessStreamSound(handle_);
-  }
-
-  SoundBytes heard;
-
- private:
-  int handle_;
-};
 
 // 8000 Hz 16-bit mono: 16000 bytes a second, a 2000-byte eighth.
 constexpr int kRate = 8000;
@@ -75,21 +58,43 @@ TEST_F(StreamSoundTest, RingSizesFollowTheByteRate) {
   EXPECT_TRUE(std::equal(ring.samples, ring.samples + 154348, pcm.begin()));
 }
 
+struct LoopCase {
+  int channels, bits;
+  int bytes, loopSample;
+};
+
+// The cases at 8000 Hz 16-bit mono: the loop longer than the ring, 32000
+// bytes ending exactly at the ring's start (where the cursor arrives right
+// after wrapping), a 40 ms loop (640 bytes) written again and again within
+// one pass, and a whole sound of 40 ms looped. Then loops of 2 to 20 bytes
+// at the end of the data in every sample format, each length a whole number
+// of sample frames.
+std::vector<LoopCase> LoopCases() {
+  std::vector<LoopCase> cases = {
+      {1, 16, 40000, 3000}, {1, 16, 32000, 0}, {1, 16, 32000, 2000},
+      {1, 16, 40000, 19680}, {1, 16, 640, 0}};
+  const struct {
+    int channels, bits, bytes;
+  } formats[] = {{1, 8, 20000}, {2, 8, 40000}, {1, 16, 40000}, {2, 16, 40000}};
+  for (const auto& f : formats) {
+    const int align = f.channels * f.bits / 8;
+    for (int loopBytes = 2; loopBytes <= 20; ++loopBytes) {
+      if (loopBytes % align == 0) {
+        cases.push_back({f.channels, f.bits, f.bytes, (f.bytes - loopBytes) / align});
+      }
+    }
+  }
+  return cases;
+}
+
 TEST_F(StreamSoundTest, LoopStartPlaysRoundAndThePositionJumpsBack) {
-  struct Case {
-    int bytes, loopSample;
-  };
-  // 32000 bytes end exactly at the ring's start, where the cursor arrives
-  // right after wrapping.
-  // A 40 ms loop (640 bytes) is shorter than what one pass writes: it is
-  // written again and again within the pass. The last case loops a whole
-  // sound of 40 ms.
-  const Case cases[] = {{40000, 3000}, {32000, 0}, {32000, 2000}, {40000, 19680}, {640, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bytes << " bytes, loop at " << c.loopSample);
-    const int loopBytes = c.loopSample * 2;
+  for (const LoopCase& c : LoopCases()) {
+    const int align = c.channels * c.bits / 8;
+    const int loopBytes = c.loopSample * align;
+    SCOPED_TRACE(testing::Message() << c.channels << " x " << c.bits << " bits, " << c.bytes
+                                    << " bytes, loop of " << c.bytes - loopBytes << " bytes");
     const SoundBytes pcm = PatternBytes(c.bytes, 2);
-    const SoundBytes wave = MakePcmWave(1, kRate, 16, pcm);
+    const SoundBytes wave = MakePcmWave(c.channels, kRate, c.bits, pcm);
     const MemoryTotals before = CurrentMemoryTotals();
     const int handle =
         CreateSoundHandleFromMemory(wave.data(), static_cast<int>(wave.size()), 1, -1);
@@ -104,14 +109,16 @@ TEST_F(StreamSoundTest, LoopStartPlaysRoundAndThePositionJumpsBack) {
       const int expected =
           heard < c.bytes ? heard : loopBytes + (heard - c.bytes) % (c.bytes - loopBytes);
       ASSERT_EQ(GetSoundHandlePosition(handle), expected) << "after " << heard << " bytes";
-      ASSERT_EQ(GetSoundHandlePositionMs(handle), expected / 2 * 1000 / kRate);
+      ASSERT_EQ(GetSoundHandlePositionMs(handle), expected / align * 1000 / kRate);
     }
     SoundBytes expected(pcm.begin(), pcm.end());
     while (expected.size() < listener.heard.size()) {
       expected.insert(expected.end(), pcm.begin() + loopBytes, pcm.end());
     }
     expected.resize(listener.heard.size());
-    EXPECT_TRUE(listener.heard == expected);
+    const auto wrong = std::mismatch(listener.heard.begin(), listener.heard.end(), expected.begin());
+    EXPECT_EQ(wrong.first, listener.heard.end())
+        << "wrong from byte " << wrong.first - listener.heard.begin();
     EXPECT_EQ(CheckSoundHandlePlaying(handle), 1);
     EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
     EXPECT_EQ(CurrentMemoryTotals(), before) << "the stream freed all it made";
@@ -268,14 +275,141 @@ TEST_F(StreamSoundTest, EndingTheLoopPlaysToTheEnd) {
   EXPECT_TRUE(IsSilent(listener.heard, pcm.size()));
 }
 
-TEST(StreamSoundThreadTest, OneProcessorRefillsThroughTheMessagePass) {
-  SoundSystemScope sound({.processorCount = 1});
-  EXPECT_EQ(GetSoundSystemState().thread, nullptr);
-  const int handle = StreamFromImage(MakePcmWave(1, kRate, 16, PatternBytes(40000, 10)));
+// A loop cleared while the sound plays once: what is already queued plays
+// on round to the data's end, and the position follows it there.
+TEST_F(StreamSoundTest, AClearedLoopPlaysOnToTheEndOfTheData) {
+  const SoundBytes pcm = PatternBytes(40000, 14);
+  const SoundBytes wave = MakePcmWave(1, kRate, 16, pcm);
+  const int handle = CreateSoundHandleFromMemory(wave.data(), static_cast<int>(wave.size()), 1, -1);
+  ASSERT_EQ(SetSoundLoopPositionSamples(3000, handle), 0);
   ASSERT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
-  const int before = GetSoundRecord(handle)->writeCursor;
-  EXPECT_EQ(ProcessStreamSounds(), 0);
-  EXPECT_NE(GetSoundRecord(handle)->writeCursor, before);
+  RingListener listener(handle);
+  while (listener.heard.size() < 45000) listener.Step(kStep);
+  ASSERT_EQ(GetSoundHandlePosition(handle), 11000) << "looped round once";
+  ASSERT_EQ(SetSoundLoopPositionSamples(-1, handle), 0);
+  int steps = 0;
+  while (CheckSoundHandlePlaying(handle) == 1 && steps++ < 60) {
+    const int heard = static_cast<int>(listener.heard.size());
+    ASSERT_EQ(GetSoundHandlePosition(handle), std::min(6000 + heard - 40000, 40000))
+        << "after " << heard << " bytes";
+    listener.Step(kStep);
+  }
+  EXPECT_EQ(CheckSoundHandlePlaying(handle), 0);
+  SoundBytes expected(pcm);
+  expected.insert(expected.end(), pcm.begin() + 6000, pcm.end());
+  ASSERT_GE(listener.heard.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), listener.heard.begin()));
+  EXPECT_TRUE(IsSilent(listener.heard, expected.size()));
+}
+
+// Between the cursor passing the last data byte and the pass that stops the
+// ring, the position stays at the end of the data.
+TEST_F(StreamSoundTest, ThePositionNeverPassesTheEndOfTheData) {
+  const struct {
+    int channels, rate, bits, bytes, step;
+  } cases[] = {{1, 22050, 16, 22050, 1470}, {2, 8000, 8, 4800, 320}, {2, 44100, 16, 52920, 7056}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " x " << c.bits << " bits at " << c.rate);
+    const SoundBytes pcm = PatternBytes(c.bytes, 15);
+    const int handle = StreamFromImage(MakePcmWave(c.channels, c.rate, c.bits, pcm));
+    ASSERT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
+    RingListener listener(handle);
+    int steps = 0;
+    while (CheckSoundHandlePlaying(handle) == 1 && steps++ < 100) {
+      listener.Move(c.step);
+      const int heard = static_cast<int>(listener.heard.size());
+      ASSERT_EQ(GetSoundHandlePosition(handle), std::min(heard, c.bytes))
+          << "after " << heard << " bytes";
+      listener.Refill();
+    }
+    EXPECT_EQ(CheckSoundHandlePlaying(handle), 0);
+    EXPECT_GT(listener.heard.size(), pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), listener.heard.begin()));
+    DeleteSoundHandle(handle, 0);
+  }
+}
+
+// Two streams on one ring, the second borrowing the first's. Whichever took
+// the ring over, the other one resumed without a restart plays its own data
+// on from where it stopped, not what the ring holds of the other.
+TEST_F(StreamSoundTest, AStreamResumedAfterAnotherUsedItsRingPlaysItsOwnData) {
+  const SoundBytes ownerPcm = PatternBytes(40000, 16);
+  const SoundBytes borrowerPcm = PatternBytes(40000, 17);
+  const SoundBytes ownerWave = MakePcmWave(1, kRate, 16, ownerPcm);
+  const SoundBytes borrowerWave = MakePcmWave(1, kRate, 16, borrowerPcm);
+  const struct {
+    bool ownerFirst;
+    bool stopFirst;  // false: the second play takes the ring by force
+  } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.ownerFirst ? "owner" : "borrower") << " first, "
+                                    << (c.stopFirst ? "stopped" : "taken by force"));
+    SetSoundCreateType(kSoundCreateStreamImage);
+    const int owner =
+        CreateSoundHandleFromMemory(ownerWave.data(), static_cast<int>(ownerWave.size()), 1, -1);
+    const int borrower = CreateSoundHandleFromMemory(
+        borrowerWave.data(), static_cast<int>(borrowerWave.size()), 1, owner);
+    SetSoundCreateType(kSoundCreateMemory);
+    ASSERT_NE(owner, -1);
+    ASSERT_NE(borrower, -1);
+    ASSERT_EQ(GetSoundRecord(borrower)->bufferOwner, owner);
+    const int first = c.ownerFirst ? owner : borrower;
+    const int second = c.ownerFirst ? borrower : owner;
+    const SoundBytes& firstPcm = c.ownerFirst ? ownerPcm : borrowerPcm;
+    const SoundBytes& secondPcm = c.ownerFirst ? borrowerPcm : ownerPcm;
+    RingListener firstListener(first);
+    RingListener secondListener(second);
+    ASSERT_EQ(PlaySoundHandle(first, kSoundPlayBackground, 0), 0);
+    for (int i = 0; i < 3; ++i) firstListener.Step(kStep);
+    if (c.stopFirst) StopSoundHandle(first);
+    ASSERT_EQ(PlaySoundHandle(second, kSoundPlayBackground, 0), 0);
+    EXPECT_EQ(CheckSoundHandlePlaying(first), 0);
+    for (int i = 0; i < 3; ++i) secondListener.Step(kStep);
+    StopSoundHandle(second);
+    ASSERT_EQ(PlaySoundHandle(first, kSoundPlayBackground, 0), 0);
+    for (int i = 0; i < 10; ++i) firstListener.Step(kStep);
+    StopSoundHandle(first);
+    ASSERT_EQ(PlaySoundHandle(second, kSoundPlayBackground, 0), 0);
+    for (int i = 0; i < 3; ++i) secondListener.Step(kStep);
+    EXPECT_TRUE(std::equal(firstListener.heard.begin(), firstListener.heard.end(),
+                           firstPcm.begin()));
+    EXPECT_TRUE(std::equal(secondListener.heard.begin(), secondListener.heard.end(),
+                           secondPcm.begin()));
+    EXPECT_EQ(GetSoundHandlePosition(first), 13000);
+    EXPECT_EQ(GetSoundHandlePosition(second), 6000);
+    DeleteSoundHandle(borrower, 0);
+    DeleteSoundHandle(owner, 0);
+  }
+}
+
+using StreamSoundPassTest = StartedLibraryTest;
+
+// On a machine with one processor no thread refills the rings: the library's
+// message pass does, pass by pass.
+TEST_F(StreamSoundPassTest, OneProcessorRefillsThroughTheMessagePass) {
+  SystemInfo& info = GetSystemState().info;
+  const int processors = info.processorCount;
+  TerminateSoundSystem();
+  info.processorCount = 1;
+  ASSERT_EQ(InitializeSoundSystem(), 0);
+  GetSoundSystemState().softwareMixing = 1;
+  EXPECT_EQ(GetSoundSystemState().thread, nullptr);
+  const SoundBytes pcm = PatternBytes(40000, 10);
+  const int handle = StreamFromImage(MakePcmWave(1, kRate, 16, pcm));
+  ASSERT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
+  RingListener listener(handle);
+  // Well past the three quarters of a second the first fill wrote.
+  for (int i = 0; i < 30; ++i) {
+    listener.Move(kStep);
+    ASSERT_EQ(PumpMessages(), 0);
+  }
+  EXPECT_TRUE(std::equal(listener.heard.begin(), listener.heard.end(), pcm.begin()));
+  EXPECT_EQ(GetSoundHandlePosition(handle), 30000);
+  DeleteSoundHandle(handle, 0);
+  TerminateSoundSystem();
+  GetSoundSystemState().softwareMixing = 0;
+  info.processorCount = processors;
+  EXPECT_EQ(InitializeSoundSystem(), 0);
 }
 
 TEST(StreamSoundThreadTest, TheThreadRefillsAndStopsWithTheHandshake) {

@@ -10,9 +10,14 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <gtest/gtest.h>
+
+#include "sound/output_buffer.h"
+#include "sound/sound_handles.h"
 #include "sound/sound_services.h"
-#include "support/file_fixtures.h"
 #include "sound/sound_state.h"
+#include "sound/stream_sound.h"
+#include "support/file_fixtures.h"
 #include "system/system_state.h"
 
 namespace {
@@ -248,3 +253,18 @@ SoundSystemScope::~SoundSystemScope() {
   GetSoundSystemState().softwareMixing = 0;
   GetSystemState().info.processorCount = savedProcessorCount_;
 }
+
+void RingListener::Move(int bytes) {
+  SoundOutputBuffer* ring = GetCurrentSoundBuffer(GetSoundRecord(handle_));
+  if (!ring || !ring->samples) {
+    ADD_FAILURE() << "the sound plays through no software ring";
+    return;
+  }
+  const int align = ring->format.blockAlign;
+  const int total = ring->lengthSamples * align;
+  const int cursor = ring->positionSamples * align;
+  for (int i = 0; i < bytes; ++i) heard.push_back(ring->samples[(cursor + i) % total]);
+  ring->positionSamples = (cursor + bytes) % total / align;
+}
+
+void RingListener::Refill() { ProcessStreamSound(handle_); }

@@ -73,4 +73,23 @@ class SoundSystemScope {
 // Binds COM's functions into the library's table and initialises COM.
 void BindComForSound();
 
+// Plays the device's part for a stream on software buffers: moves the play
+// cursor of the ring the stream plays through, keeping what it passed over,
+// and runs a refill pass when asked (Step does both).
+class RingListener {
+ public:
+  explicit RingListener(int handle) : handle_(handle) {}
+  void Move(int bytes);
+  void Refill();
+  void Step(int bytes) {
+    Move(bytes);
+    Refill();
+  }
+
+  SoundBytes heard;
+
+ private:
+  int handle_;
+};
+
 #endif
