@@ -24,6 +24,24 @@ void RepeatUsedEdge(const PixelPlane& plane, const IntRect& written, int usedWid
   }
 }
 
+void KeyAlphaByValue(const PixelPlane& dest, int destX, int destY, uint32_t alphaMask,
+                     const uint8_t* source, ptrdiff_t sourcePitch, int sourceBytes, int width,
+                     int height, uint32_t key) {
+  const int bpp = dest.bytesPerPixel;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = source + y * sourcePitch;
+    uint8_t* d = dest.pixels + (destY + y) * dest.pitch + destX * bpp;
+    for (int x = 0; x < width; ++x, s += sourceBytes, d += bpp) {
+      uint32_t raw = 0;
+      memcpy(&raw, s, sourceBytes);
+      uint32_t value = 0;
+      memcpy(&value, d, bpp);
+      value = raw == key ? value & ~alphaMask : value | alphaMask;
+      memcpy(d, &value, bpp);
+    }
+  }
+}
+
 void HalveArgbPlane(uint8_t* pixels, ptrdiff_t pitch, int width, int height) {
   const int halfWidth = width > 1 ? width / 2 : 1;
   const int halfHeight = height > 1 ? height / 2 : 1;

@@ -24,8 +24,10 @@ namespace {
 struct OriginalPixels {
   GraphImage image;
   bool alphaFromRed;
-  bool keyToAlpha;
-  uint32_t transColor;
+  // Colour-keyed transparency on the device is an alpha test: the key's
+  // pixels get alpha 0.
+  bool keyed;
+  uint32_t key;
 };
 
 OriginalPixels DescribeOriginalPixels(const GraphOriginalImage& original) {
@@ -58,19 +60,23 @@ OriginalPixels DescribeOriginalPixels(const GraphOriginalImage& original) {
   out.image.height = soft.height;
   out.image.pitch = body.pitch;
   out.image.pixels = soft.pixels;
-  // Colour-keyed transparency on the device is an alpha test: the key's
-  // pixels get alpha 0.
-  out.keyToAlpha = original.alphaTest != 0;
-  out.transColor = original.transparentColor;
+  out.keyed = original.alphaTest != 0;
+  out.key = body.transparentColor;
   return out;
 }
 
-int Convert(void* dest, int destPitch, const ColorFormat& destFormat, const GraphImage& source,
-            const IntRect& sourceRect, int destX, int destY, const OriginalPixels& how) {
-  return ConvertFormatBlt(dest, destPitch, &destFormat, source.pixels, source.pitch,
-                          &source.format, nullptr, 0, nullptr, destX, destY, &sourceRect, 0,
-                          how.keyToAlpha ? 1 : 0, how.transColor, 0, 0, how.alphaFromRed ? 1 : 0,
-                          0, 0);
+void Convert(const PixelPlane& dest, const ColorFormat& destFormat, const GraphImage& source,
+             const IntRect& sourceRect, int destX, int destY, const OriginalPixels& how) {
+  ConvertFormatBlt(dest.pixels, static_cast<int>(dest.pitch), &destFormat, source.pixels,
+                   source.pitch, &source.format, nullptr, 0, nullptr, destX, destY, &sourceRect,
+                   0, 0, 0, 0, 0, how.alphaFromRed ? 1 : 0, 0, 0);
+  if (!how.keyed || destFormat.alphaMask == 0) return;
+  const int bpp = source.format.bytesPerPixel;
+  KeyAlphaByValue(dest, destX, destY, destFormat.alphaMask,
+                  static_cast<const uint8_t*>(source.pixels) + sourceRect.top * source.pitch +
+                      sourceRect.left * bpp,
+                  source.pitch, bpp, sourceRect.right - sourceRect.left,
+                  sourceRect.bottom - sourceRect.top, how.key);
 }
 
 bool Intersect(const IntRect& a, const IntRect& b, IntRect* out) {
@@ -186,7 +192,9 @@ int WriteLowerLevels(IDirect3DTexture9* written, const GraphTexturePiece& piece,
       LockedLevel locked(written, level);
       if (!locked.ok()) return LockFailure(level);
       const PixelPlane plane = locked.plane(format.bytesPerPixel);
-      Convert(plane.pixels, static_cast<int>(plane.pitch), format, source, inside, 0, 0, pixels);
+      OriginalPixels unkeyed = pixels;
+      unkeyed.keyed = false;
+      Convert(plane, format, source, inside, 0, 0, unkeyed);
     }
     return 0;
   }
@@ -203,9 +211,10 @@ int WriteLowerLevels(IDirect3DTexture9* written, const GraphTexturePiece& piece,
   ColorFormat argb;
   SetColorFormatARGB8(&argb);
   const IntRect used = {piece.x, piece.y, piece.x + piece.usedWidth, piece.y + piece.usedHeight};
-  Convert(work, width * 4, argb, pixels.image, used, 0, 0, pixels);
-  RepeatUsedEdge({work, width * 4, 4, width, height}, {0, 0, piece.usedWidth, piece.usedHeight},
-                 piece.usedWidth, piece.usedHeight);
+  const PixelPlane workPlane = {work, width * 4, 4, width, height};
+  Convert(workPlane, argb, pixels.image, used, 0, 0, pixels);
+  RepeatUsedEdge(workPlane, {0, 0, piece.usedWidth, piece.usedHeight}, piece.usedWidth,
+                 piece.usedHeight);
   int result = 0;
   int w = width;
   int h = height;
@@ -226,8 +235,7 @@ int WriteLowerLevels(IDirect3DTexture9* written, const GraphTexturePiece& piece,
     source.pitch = width * 4;
     source.pixels = work;
     const OriginalPixels plain = {};
-    Convert(plane.pixels, static_cast<int>(plane.pitch), format, source, {0, 0, w, h}, 0, 0,
-            plain);
+    Convert(plane, format, source, {0, 0, w, h}, 0, 0, plain);
   }
   FreeTrackedMemory(work);
   return result;
@@ -244,8 +252,8 @@ int WriteTexturePiece(IDirect3DDevice9* device, GraphTexturePiece& piece, const 
       LockedLevel top(written, 0);
       if (!top.ok()) return LockFailure(0);
       const PixelPlane plane = top.plane(format.bytesPerPixel);
-      Convert(plane.pixels, static_cast<int>(plane.pitch), format, pixels.image,
-              update.inOriginal, update.local.left, update.local.top, pixels);
+      Convert(plane, format, pixels.image, update.inOriginal, update.local.left,
+              update.local.top, pixels);
       RepeatUsedEdge(plane, update.local, piece.usedWidth, piece.usedHeight);
     }
     if (WriteLowerLevels(written, piece, format, pixels, ownLevels) != 0) return -1;
@@ -277,7 +285,7 @@ int WriteRenderTargetPiece(IDirect3DDevice9* device, GraphTexturePiece& piece,
   } else {
     const PixelPlane plane = {static_cast<uint8_t*>(locked.pBits), locked.Pitch,
                               format.bytesPerPixel, width + extraColumn, height + extraRow};
-    Convert(plane.pixels, locked.Pitch, format, pixels.image, update.inOriginal, 0, 0, pixels);
+    Convert(plane, format, pixels.image, update.inOriginal, 0, 0, pixels);
     RepeatUsedEdge(plane, {0, 0, width, height}, width, height);
     surface->UnlockRect();
     const POINT at = {update.local.left, update.local.top};
