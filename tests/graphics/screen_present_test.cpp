@@ -317,7 +317,9 @@ TEST(ScreenPresentDeviceTest, ThePictureGoesBelowAToolBar) {
   ASSERT_EQ(SelectDrawTarget(-2), 0);
   HWND window = GetMainWindow();
   SystemRuntime& run = GetSystemState().run;
-  run.toolbar = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 320, 28, window, nullptr,
+  // A window that is never shown stands in for the tool bar: the present
+  // needs only to know that there is one and how tall the client became.
+  run.toolbar = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 320, 28, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(run.toolbar, nullptr);
   run.toolbarHeight = 28;
