@@ -456,11 +456,8 @@ int StartFontSystem() {
 }
 
 int EndFontSystem() {
-  for (int slot = 0; slot < kFontSlotCount; ++slot) {
-    if (fontState.table[slot]) {
-      DeleteFontHandle(MakeHandle(slot, fontState.table[slot]->check, kHandleKindFont));
-    }
-  }
+  ResetFontSystem();
+  DeleteFontHandle(fontState.defaultFont);
   fontState.defaultFont = -1;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "direct3d9/device_services.h"
+#include "direct3d9/direct3d_state.h"
 #include "graphics/draw_state.h"
 #include "graphics/draw_target.h"
 #include "graphics/dxt_decompress.h"
@@ -86,6 +87,9 @@ int TransferImageToGraphPixels(const GraphImage* image, const GraphImage* alphaI
                                const IntRect& source, int destX, int destY, GraphRecord* record) {
   FlushVertexBatch();
   if (source.right <= source.left || source.bottom <= source.top) return 0;
+  GraphOriginalImage* original = record->original;
+  const bool hardware = original->hardwareImage != 0;
+  if (hardware && !GetDirect3DState().device) return -1;
   if (destX < 0 || destY < 0) return -1;
   int width = source.right - source.left;
   int height = source.bottom - source.top;
@@ -94,18 +98,29 @@ int TransferImageToGraphPixels(const GraphImage* image, const GraphImage* alphaI
   if (width <= 0 || height <= 0) return -1;
   const PlainImage plain(image);
   const PlainImage plainAlpha(alphaImage);
-  if (plain.failed() || plainAlpha.failed()) return -1;
-  GraphOriginalImage* original = record->original;
+  if (plain.failed() || plainAlpha.failed()) {
+    if (hardware) AppendLog("標準イメージ用のメモリ確保に失敗しました\n");
+    return -1;
+  }
   const int transFlag = GetDrawState().noTransColor ? 0 : 1;
+  const int x = record->originalX + destX;
+  const int y = record->originalY + destY;
+  // The original keeps its pixels in memory in either renderer: the device's
+  // textures are filled again from them when the device is made anew.
   if (ConvertGraphImageToSoftImg(plain.get(), plainAlpha.get(), &original->image, source.left,
-                                 source.top, width, height, record->originalX + destX,
-                                 record->originalY + destY, transFlag) < 0) {
+                                 source.top, width, height, x, y, transFlag) < 0) {
     return -1;
   }
   if (original->palette) {
     SetPaletteTransparentIndex(original->image.body, original->transparentColor);
   }
-  MarkGraphPixelsChanged(original);
+  if (!hardware) return 0;
+  const IntRect area = {x, y, x + width, y + height};
+  if (WriteGraphTextures(original, area, image, source.left, source.top) != 0) return -1;
+  if (area.left == 0 && area.top == 0 && area.right == original->width &&
+      area.bottom == original->height) {
+    original->texturesStale = 0;
+  }
   return 0;
 }
 
@@ -330,13 +345,33 @@ int TransferGraphImageRectToGraph(const ColorFormat* format, HBITMAP__* bitmap,
   return TransferImageToGraphPixels(image, alphaImage, *source, destX, destY, record);
 }
 
-int FillGraphWithColor(int graph, int red, int green, int blue, int) {
+int FillGraphWithColor(int graph, int red, int green, int blue, int alpha) {
   GraphRecord* record = GetGraphRecord(graph);
   if (!record) return -1;
+  red = Clamp255(red);
+  green = Clamp255(green);
+  blue = Clamp255(blue);
+  alpha = Clamp255(alpha);
+  GraphOriginalImage* original = record->original;
   const IntRect whole = {0, 0, record->width, record->height};
-  FillRectOnSoftImg(&record->view, &whole,
-                    ComposeColorCode(Clamp255(red), Clamp255(green), Clamp255(blue)));
-  MarkGraphPixelsChanged(record->original);
+  const IntRect area = {record->originalX, record->originalY, record->originalX + record->width,
+                        record->originalY + record->height};
+  if (original->hardwareImage && original->drawValid) {
+    if (!GetDirect3DState().device) return -1;
+    // What was drawn into the graph must be on it before the fill.
+    FlushVertexBatch();
+    EndDeviceScene();
+    const uint32_t argb = static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(red) << 16 |
+                          static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue);
+    if (FillGraphTextures(original, area, argb) != 0) return -1;
+    FillSoftImgRaw(&record->view, &whole,
+                   PackColorCode(original->image.body->format, red, green, blue, alpha));
+    return 0;
+  }
+  FillRectOnSoftImg(&record->view, &whole, ComposeColorCode(red, green, blue));
+  // A graph that is no render target takes the fill into its textures as a
+  // transfer would.
+  if (original->hardwareImage) return WriteGraphTextures(original, area, nullptr, 0, 0);
   return 0;
 }
 
@@ -346,8 +381,18 @@ int CopyDrawScreenToGraph(int x1, int y1, int x2, int y2, int graph) {
   FlushVertexBatch();
   EndDeviceScene();
   if (GetScreenSettings().hardwareOn) {
+    const DrawStateRecord& state = GetDrawState();
+    if (x1 < 0 || x1 >= x2 || x2 > state.targetWidth || y1 < 0 || y1 >= y2 ||
+        y2 > state.targetHeight || record->width != x2 - x1 || record->height != y2 - y1) {
+      return -1;
+    }
+    GraphOriginalImage* original = record->original;
+    if (original->hardwareImage && original->drawValid) {
+      const IntRect area = {record->originalX, record->originalY,
+                            record->originalX + record->width, record->originalY + record->height};
+      return CopyRenderTargetToGraphTextures(original, area, x1, y1);
+    }
     // The device's picture is read through the screen lock.
-    if (record->width != x2 - x1 || record->height != y2 - y1) return -1;
     const IntRect rect = {x1, y1, x2, y2};
     GraphImage view = {};
     if (LockDrawScreenPixels(&rect, &view) != 0) return -1;
@@ -365,6 +410,5 @@ int CopyDrawScreenToGraph(int x1, int y1, int x2, int y2, int graph) {
   }
   const IntRect rect = {x1, y1, x2, y2};
   if (CopySoftImgArea(&record->view, source, &rect, 0, 0) < 0) return -1;
-  MarkGraphPixelsChanged(record->original);
   return 0;
 }

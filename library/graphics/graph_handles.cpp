@@ -168,12 +168,12 @@ int SetGraphSourceFile(int graph, const char* fileName, int shareFrom) {
   return 0;
 }
 
-int SetupGraphOriginalImage(int, int graph, int width, int height, int alpha, int palette,
-                            int) {
+int SetupGraphOriginalImage(int mipCount, int graph, int width, int height, int alpha,
+                            int palette, int dxtCode) {
   GraphRecord* record = GetGraphRecord(graph);
   if (!record) return -1;
   const DrawStateRecord& state = GetDrawState();
-  const int colorBits = NewGraphColorBits();
+  const bool hardware = GetScreenSettings().hardwareOn != 0;
   int blendGraph = 0;
   if (state.createDrawValid == 1) {
     alpha = 0;
@@ -181,12 +181,15 @@ int SetupGraphOriginalImage(int, int graph, int width, int height, int alpha, in
     alpha = alpha ? 1 : 0;
     blendGraph = state.createBlendGraph ? 1 : 0;
   }
+  // On the device an alpha channel keeps its 8 bits on a 16-bit screen too,
+  // unless the graph's depth was asked for.
+  const int colorBits =
+      hardware && alpha && state.createColorBits == 0 ? 32 : NewGraphColorBits();
   auto* original =
       static_cast<GraphOriginalImage*>(TRACKED_ALLOC_ZEROED(sizeof(GraphOriginalImage)));
   if (!original) {
     return FailSetup(graph, "グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました\n");
   }
-  const bool hardware = GetScreenSettings().hardwareOn != 0;
   original->alpha = static_cast<uint8_t>(alpha);
   original->blendGraph = static_cast<uint8_t>(blendGraph);
   // With the device only graphs made for drawing into get a render target.
@@ -226,7 +229,7 @@ int SetupGraphOriginalImage(int, int graph, int width, int height, int alpha, in
       return FailSetup(graph, "メモリイメージの作成に失敗しました\n");
     }
   }
-  if (hardware && SetupGraphHardwareImage(original) != 0) {
+  if (hardware && SetupGraphHardwareImage(original, mipCount, dxtCode) != 0) {
     RemoveGraph(graph, 0);
     return -1;
   }

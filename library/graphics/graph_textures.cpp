@@ -7,6 +7,7 @@
 #include "direct3d9/surface_formats.h"
 #include "direct3d9/vertex_batch.h"
 #include "graphics/color_format.h"
+#include "graphics/draw_state.h"
 #include "graphics/graph_textures.h"
 #include "graphics/screen_settings.h"
 #include "system/log.h"
@@ -20,107 +21,45 @@ void ReleaseObject(void*& object) {
   object = nullptr;
 }
 
-// A source pixel as 8-bit channels.
-struct Texel {
-  uint32_t r, g, b, a;
-};
-
-// Reads pixels of the original's image in its own layout: a single channel
-// (blend graphs) goes to every channel and alpha, a palette index through
-// the palette, other layouts through their masks. A colour-keyed image
-// takes alpha 0 at its transparent value so that the alpha test drops it.
-class ImageReader {
- public:
-  explicit ImageReader(const GraphOriginalImage& original)
-      : body_(*original.image.body),
-        format_(*body_.format),
-        bytes_(format_.bytesPerPixel),
-        single_(body_.colorType == kSoftImgSingle8),
-        palette_(body_.palettised != 0),
-        keyed_(original.alphaTest != 0) {}
-
-  Texel Read(const uint8_t* p) const {
-    uint32_t v = 0;
-    memcpy(&v, p, bytes_);
-    if (bytes_ < 4) v &= (1u << (8 * bytes_)) - 1;
-    if (single_) return {v, v, v, v};
-    Texel t;
-    if (palette_) {
-      const ColorPaletteEntry& e = format_.palette[v & 0xFF];
-      t = {e.red, e.green, e.blue, 255};
-    } else {
-      t.r = ExpandChannelTo8((v & format_.redMask) >> format_.redShift, format_.redWidth);
-      t.g = ExpandChannelTo8((v & format_.greenMask) >> format_.greenShift, format_.greenWidth);
-      t.b = ExpandChannelTo8((v & format_.blueMask) >> format_.blueShift, format_.blueWidth);
-      t.a = format_.alphaWidth
-                ? ExpandChannelTo8((v & format_.alphaMask) >> format_.alphaShift,
-                                   format_.alphaWidth)
-                : 255;
-    }
-    if (keyed_ && v == body_.transparentColor) t.a = 0;
-    return t;
-  }
-  int bytes() const { return bytes_; }
-
- private:
-  const SoftImgBody& body_;
-  const ColorFormat& format_;
-  int bytes_;
-  bool single_;
-  bool palette_;
-  bool keyed_;
-};
-
-// One row into the texture: 32-bit ARGB textures take the channels as they
-// are; any other format packs them through its ColorFormat.
-template <bool Argb8>
-void WriteRow(uint8_t* dest, const ColorFormat& format, const ImageReader& reader,
-              const uint8_t* source, int width) {
-  for (int x = 0; x < width; ++x, source += reader.bytes()) {
-    const Texel t = reader.Read(source);
-    if (Argb8) {
-      const uint32_t value = t.a << 24 | t.r << 16 | t.g << 8 | t.b;
-      memcpy(dest + 4 * x, &value, 4);
-    } else {
-      const uint32_t value = PackColorCode(&format, t.r, t.g, t.b, t.a);
-      memcpy(dest + format.bytesPerPixel * x, &value, format.bytesPerPixel);
-    }
-  }
-}
-
-bool IsArgb8(const ColorFormat& f) {
-  return f.bytesPerPixel == 4 && f.redMask == 0x00FF0000 && f.greenMask == 0x0000FF00 &&
-         f.blueMask == 0x000000FF;
-}
-
-int FillPiece(IDirect3DDevice9* device, const GraphOriginalImage& original,
-              GraphTexturePiece& piece, const ColorFormat& format) {
-  auto* staging = static_cast<IDirect3DTexture9*>(piece.stagingTexture);
-  D3DLOCKED_RECT locked = {};
-  if (staging->LockRect(0, &locked, nullptr, 0) < 0) return -1;
-  const ImageReader reader(original);
-  const SOFTIMG& image = original.image;
-  const int rowBytes = piece.textureWidth * format.bytesPerPixel;
-  const bool argb = IsArgb8(format);
-  for (int y = 0; y < piece.textureHeight; ++y) {
-    auto* dest = static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch;
-    // The texture's unused margin stays at 0.
-    memset(dest, 0, rowBytes);
-    if (y >= piece.usedHeight) continue;
-    const uint8_t* source = image.pixels + (piece.y + y) * image.body->pitch +
-                            piece.x * reader.bytes();
-    if (argb)
-      WriteRow<true>(dest, format, reader, source, piece.usedWidth);
-    else
-      WriteRow<false>(dest, format, reader, source, piece.usedWidth);
-  }
-  staging->UnlockRect(0);
-  return device->UpdateTexture(staging, static_cast<IDirect3DTexture9*>(piece.texture)) < 0 ? -1
-                                                                                          : 0;
-}
-
 bool IsHardwareOriginal(const GraphOriginalImage* original) {
   return original && original->hardwareImage && original->pieces;
+}
+
+int FullMipChain(int width, int height) {
+  int levels = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    ++levels;
+  }
+  return levels;
+}
+
+// New textures hold whatever the device left in them: colour textures are
+// cleared level by level, render targets with a fill. DXT textures are
+// always filled whole by their transfer.
+int ClearPieceTexture(IDirect3DDevice9* device, const GraphOriginalImage& original,
+                      GraphTexturePiece& piece, const ColorFormat& format) {
+  if (original.drawValid) {
+    return device->ColorFill(static_cast<IDirect3DSurface9*>(piece.surface), nullptr, 0) < 0
+               ? -1
+               : 0;
+  }
+  if (format.compression != kCompressionNone) return 0;
+  IDirect3DTexture9* written = static_cast<IDirect3DTexture9*>(WritablePieceTexture(piece));
+  const DWORD levels = written->GetLevelCount();
+  for (DWORD level = 0; level < levels; ++level) {
+    D3DSURFACE_DESC desc = {};
+    D3DLOCKED_RECT locked = {};
+    if (written->GetLevelDesc(level, &desc) < 0 || written->LockRect(level, &locked, nullptr, 0) < 0)
+      return -1;
+    for (UINT y = 0; y < desc.Height; ++y) {
+      memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, 0,
+             desc.Width * format.bytesPerPixel);
+    }
+    written->UnlockRect(level);
+  }
+  return SendWrittenPieceTexture(device, piece);
 }
 
 }  // namespace
@@ -135,13 +74,22 @@ TextureSplitLimits CurrentTextureSplitLimits() {
   return limits;
 }
 
-int SetupGraphHardwareImage(GraphOriginalImage* original) {
+int SetupGraphHardwareImage(GraphOriginalImage* original, int mipCount, int dxtCode) {
   original->hardwareImage = 1;
-  // The textures are always filled from the system-memory image, which the
-  // original keeps in either renderer.
-  original->systemMemoryCopy = 1;
-  original->mipCount = 1;
-  original->mipLevels = 1;
+  if (original->drawValid) {
+    // Render targets get no mip levels and always live in the device's
+    // own memory.
+    original->systemMemoryCopy = 1;
+    original->alphaTest = 0;
+    mipCount = 1;
+  } else {
+    original->systemMemoryCopy = GetDrawState().createSystemMemoryCopy ? 1 : 0;
+  }
+  // -1 takes the mip setting, which nothing changes from one level.
+  if (mipCount < 1) mipCount = 1;
+  original->mipCount = mipCount;
+  original->mipLevels = static_cast<uint8_t>(mipCount > 255 ? 255 : mipCount);
+  original->dxtCode = static_cast<uint8_t>(dxtCode >= 1 && dxtCode <= 5 ? dxtCode : 0);
   // A blend graph's weights go to the alpha channel, which the device's
   // threshold reads.
   if (original->blendGraph) {
@@ -155,49 +103,88 @@ int SetupGraphHardwareImage(GraphOriginalImage* original) {
   return CreateGraphTextures(original);
 }
 
+bool SystemMemoryCopyForced() {
+  // An Ex device refuses managed textures, so every texture it gets keeps
+  // its pixels in a system-memory copy of its own.
+  return GetDirect3DState().deviceEx != nullptr;
+}
+
+void* WritablePieceTexture(const GraphTexturePiece& piece) {
+  return piece.stagingTexture ? piece.stagingTexture : piece.texture;
+}
+
+int SendWrittenPieceTexture(IDirect3DDevice9* device, const GraphTexturePiece& piece) {
+  if (!piece.stagingTexture) return 0;
+  return device->UpdateTexture(static_cast<IDirect3DTexture9*>(piece.stagingTexture),
+                               static_cast<IDirect3DTexture9*>(piece.texture)) < 0
+             ? -1
+             : 0;
+}
+
+const ColorFormat* GraphTextureColorFormat(const GraphOriginalImage& original) {
+  const Direct3DState& state = GetDirect3DState();
+  if (original.formatIndex < 0 || original.formatIndex >= kTextureFormatKinds) return nullptr;
+  const int format = state.textureFormats[original.formatIndex];
+  if (format == 0) return nullptr;
+  if (const ColorFormat* known = GetD3DFormatColorFormat(format)) return known;
+  // Block-compressed textures are described by the graph format of their
+  // code.
+  static const D3DFORMAT kDxtFormats[] = {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4,
+                                          D3DFMT_DXT5};
+  for (int code = 1; code <= 5; ++code) {
+    if (format == kDxtFormats[code - 1]) return GetGraphFormatColorFormat(5 + code);
+  }
+  return nullptr;
+}
+
 int CreateGraphTextures(GraphOriginalImage* original) {
   const Direct3DState& state = GetDirect3DState();
   IDirect3DDevice9* device = state.device;
   if (!device) return -1;
   if (!IsHardwareOriginal(original)) return 0;
-  const int format = original->formatIndex >= 0 && original->formatIndex < kTextureFormatKinds
-                         ? state.textureFormats[original->formatIndex]
-                         : 0;
-  if (format == 0 || !GetD3DFormatColorFormat(format)) {
+  const ColorFormat* colorFormat = GraphTextureColorFormat(*original);
+  if (!colorFormat) {
     AppendLog("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
     return -1;
   }
-  const DWORD usage = original->drawValid ? D3DUSAGE_RENDERTARGET : 0;
+  const auto format = static_cast<D3DFORMAT>(state.textureFormats[original->formatIndex]);
+  const bool drawValid = original->drawValid != 0;
+  const bool copy = !drawValid && (original->systemMemoryCopy || SystemMemoryCopyForced());
+  const DWORD usage = drawValid ? D3DUSAGE_RENDERTARGET : 0;
+  const D3DPOOL pool = copy || drawValid ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
   for (int i = 0; i < original->pieceCount; ++i) {
     GraphTexturePiece& piece = original->pieces[i];
     if (piece.texture) continue;
+    // A piece cut smaller than the image has a shorter chain.
+    int levels = FullMipChain(piece.textureWidth, piece.textureHeight);
+    if (original->mipCount < levels) levels = original->mipCount;
     IDirect3DTexture9* texture = nullptr;
-    if (device->CreateTexture(piece.textureWidth, piece.textureHeight, original->mipCount, usage,
-                              static_cast<D3DFORMAT>(format), D3DPOOL_DEFAULT, &texture,
-                              nullptr) < 0 ||
+    if (device->CreateTexture(piece.textureWidth, piece.textureHeight, levels, usage, format,
+                              pool, &texture, nullptr) < 0 ||
         !texture) {
       AppendLog("書き込み専用テクスチャの作成に失敗しました\n");
       return -1;
     }
     piece.texture = texture;
-    IDirect3DTexture9* staging = nullptr;
-    if (device->CreateTexture(piece.textureWidth, piece.textureHeight, original->mipCount, 0,
-                              static_cast<D3DFORMAT>(format), D3DPOOL_SYSTEMMEM, &staging,
-                              nullptr) < 0 ||
-        !staging) {
-      AppendLog("メモリテクスチャの作成に失敗しました\n");
-      return -1;
+    if (copy) {
+      IDirect3DTexture9* staging = nullptr;
+      if (device->CreateTexture(piece.textureWidth, piece.textureHeight, levels,
+                                D3DUSAGE_DYNAMIC, format, D3DPOOL_SYSTEMMEM, &staging,
+                                nullptr) < 0 ||
+          !staging) {
+        AppendLog("メモリテクスチャの作成に失敗しました\n");
+        return -1;
+      }
+      piece.stagingTexture = staging;
     }
-    piece.stagingTexture = staging;
     IDirect3DSurface9* surface = nullptr;
     if (texture->GetSurfaceLevel(0, &surface) < 0 || !surface) {
       AppendLog("テクスチャのサーフェスアドレスの取得に失敗しました\n");
       return -1;
     }
     piece.surface = surface;
+    if (ClearPieceTexture(device, *original, piece, *colorFormat) != 0) return -1;
   }
-  // New textures hold nothing yet: they are filled before their first draw.
-  original->texturesStale = 1;
   return 0;
 }
 
@@ -235,19 +222,9 @@ void MarkGraphPixelsChanged(GraphOriginalImage* original) {
 
 int RefreshGraphTextures(GraphOriginalImage* original) {
   if (!IsHardwareOriginal(original) || !original->texturesStale) return 0;
-  const Direct3DState& state = GetDirect3DState();
-  IDirect3DDevice9* device = state.device;
-  if (!device) return -1;
-  const ColorFormat* format = GetD3DFormatColorFormat(state.textureFormats[original->formatIndex]);
-  if (!format || format->compression != kCompressionNone || !IsSoftImgValid(&original->image))
-    return -1;
-  // Textures that a pending draw reads must not change under it.
-  FlushVertexBatch();
-  for (int i = 0; i < original->pieceCount; ++i) {
-    GraphTexturePiece& piece = original->pieces[i];
-    if (!piece.texture || !piece.stagingTexture) return -1;
-    if (FillPiece(device, *original, piece, *format) != 0) return -1;
-  }
+  if (!GetDirect3DState().device || !IsSoftImgValid(&original->image)) return -1;
+  const IntRect whole = {0, 0, original->width, original->height};
+  if (WriteGraphTextures(original, whole, nullptr, 0, 0) != 0) return -1;
   original->texturesStale = 0;
   return 0;
 }
@@ -262,7 +239,16 @@ void ReleaseAllGraphTextures() {
 void CreateAllGraphTextures() {
   for (int slot = 0; slot < GraphTableEndIndex(); ++slot) {
     const GraphRecord* record = GetGraphRecord(GraphHandleAtSlot(slot));
-    if (record && record->original) CreateGraphTextures(record->original);
+    if (!record || !IsHardwareOriginal(record->original)) continue;
+    GraphOriginalImage* original = record->original;
+    const bool made = !original->pieces[0].texture;
+    if (CreateGraphTextures(original) != 0 || !made) continue;
+    // New textures take the pixels the original keeps in memory before
+    // their next use; an original shared by several graphs is filled once.
+    // Block-compressed textures cannot be made from them: the graph restore
+    // handler loads their files again.
+    const ColorFormat* format = GraphTextureColorFormat(*original);
+    if (format && format->compression == kCompressionNone) original->texturesStale = 1;
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include "graphics/graph_handles.h"
 
+struct IDirect3DDevice9;
+
 struct TextureSplitLimits {
   int userLimit;     // 0 none
   int deviceLimit;   // the device's largest texture side
@@ -42,17 +44,46 @@ void FreeGraphDrawPieces(GraphRecord* record);
 
 // The device's limits for new originals.
 TextureSplitLimits CurrentTextureSplitLimits();
-// Makes the hardware half of a freshly set-up original: the flags, the
-// piece grid and the textures. 0 or -1.
-int SetupGraphHardwareImage(GraphOriginalImage* original);
-// Each piece's texture, system-memory staging texture and level-0 surface;
-// -1 without a device or when the format cannot be made. The textures are
-// filled from the image before their next draw.
+// Makes the hardware half of a freshly set-up original: the flags, the mip
+// count (-1: one level), the DXT code, the piece grid and the textures.
+// 0 or -1.
+int SetupGraphHardwareImage(GraphOriginalImage* original, int mipCount, int dxtCode);
+// Each piece's texture (render targets and textures with a system-memory
+// copy in the device's pool, others managed), its system-memory copy and
+// its level-0 surface, cleared; -1 without a device or when the format or
+// a texture cannot be made.
 int CreateGraphTextures(GraphOriginalImage* original);
 int ReleaseGraphTextures(GraphOriginalImage* original);
 // Frees the piece grid after releasing its textures.
 void FreeGraphTexturePieces(GraphOriginalImage* original);
-// Called after the original's image changed.
+// Whether every texture keeps a system-memory copy, whatever the graph's
+// setting.
+bool SystemMemoryCopyForced();
+// The texture a piece's pixels are written into: its system-memory copy, or
+// the managed texture itself; and the step that sends a written copy to the
+// device's texture (nothing for a managed one). 0 or -1.
+void* WritablePieceTexture(const GraphTexturePiece& piece);
+int SendWrittenPieceTexture(IDirect3DDevice9* device, const GraphTexturePiece& piece);
+// The layout of the original's textures, null when the device has none.
+const ColorFormat* GraphTextureColorFormat(const GraphOriginalImage& original);
+
+// The original's pixels in area (original coordinates) changed in its
+// image: they go to every texture piece they touch, with the mip levels
+// below. image, when given, is what was transferred, with (imageX, imageY)
+// the image pixel at the area's top-left: DXT textures take its blocks, and
+// a transfer of the whole original takes its own mip levels. 0 or -1, after
+// a log line.
+int WriteGraphTextures(GraphOriginalImage* original, const IntRect& area, const GraphImage* image,
+                       int imageX, int imageY);
+// Fills area (original coordinates) of a render-target original's textures
+// with one A8R8G8B8 value; 0 or -1.
+int FillGraphTextures(GraphOriginalImage* original, const IntRect& area, uint32_t argb);
+// Copies the device's current render target from (sourceX, sourceY) into
+// area (original coordinates) of a render-target original; 0 or -1.
+int CopyRenderTargetToGraphTextures(GraphOriginalImage* original, const IntRect& area,
+                                    int sourceX, int sourceY);
+// Marks the original's image as changed as a whole: the textures take it
+// before their next use.
 void MarkGraphPixelsChanged(GraphOriginalImage* original);
 // Copies the image into the textures when it changed since; 0 or -1.
 int RefreshGraphTextures(GraphOriginalImage* original);

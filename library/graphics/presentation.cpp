@@ -89,6 +89,12 @@ void DrawLogOverlayOnScreen(int screenWidth, int screenHeight) {
   SetDrawBrightPacked(static_cast<int>(bright));
 }
 
+// With a tool bar above the picture, a device present ends at the client
+// area's bottom.
+IntRect PlaceBelowToolbar(const IntRect& dest, int clientHeight) {
+  return {dest.left, clientHeight - (dest.bottom - dest.top), dest.right, clientHeight};
+}
+
 }  // namespace
 
 int MapPresentRegion(const IntRect& region, const IntRect& presented, int screenWidth,
@@ -170,6 +176,11 @@ int PresentScreenRegion(const IntRect* region) {
       source = {0, 0, 320, 240};
       dest = {0, 0, 640, 480};
     }
+    // The software copy keeps to the client's top-left corner; the device's
+    // picture goes below the tool bar.
+    RECT client;
+    if (windowMode && system.run.toolbar && GetClientRect(system.run.mainWindow, &client))
+      dest = PlaceBelowToolbar(dest, client.bottom);
     const bool paced = CheckVSyncWait() != 0;
     // Where the display's blank wait returns at once, the device's
     // presentation interval is not relied on either: the clock paces.

@@ -144,7 +144,7 @@ int CreateDirectDrawObject() {
   }
   AppendLog("初期化に成功しました\n");
   DWORD level = DDSCL_NORMAL;
-  if (state.settings.fpuPreserve) level |= DDSCL_FPUPRESERVE;
+  if (GetDirect3DState().useMultiThread) level |= DDSCL_MULTITHREADED;
   directDraw->SetCooperativeLevel(state.run.mainWindow, level);
   if (GetDirect3DState().disableDwm) EnableDwmComposition(0);
   return 0;

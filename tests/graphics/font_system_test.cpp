@@ -230,6 +230,19 @@ TEST_F(FontSystemTest, ResetDeletesEveryFontAndRemakesTheDefault) {
   EXPECT_EQ(GetSystemState().logOverlay.fontDeleted, 1);
 }
 
+TEST_F(FontSystemTest, TheEndOfTheFontSystemResetsItAndLogsBothLines) {
+  const int extra = CreateFontToHandle(nullptr, 12, -1, -1, -1, -1, 0, -1, -1);
+  ASSERT_NE(extra, -1);
+  LogCapture log;
+  ASSERT_EQ(EndFontSystem(), 0);
+  const std::string text = log.Read();
+  const size_t begun = text.find("フォントの初期化を行います\r\n");
+  ASSERT_NE(begun, std::string::npos);
+  EXPECT_NE(text.find("フォントの初期化は正常に終了しました\r\n", begun), std::string::npos);
+  EXPECT_EQ(IsValidFontHandle(extra), 0);
+  EXPECT_EQ(LiveFontCount(), 0);
+}
+
 TEST(FontSystemLifeTest, ShutDownLeavesNoFont) {
   int logFont = -1;
   int defaultFont = -1;

@@ -12,6 +12,7 @@
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
 #include "system/system_state.h"
+#include "system/window_mode.h"
 
 namespace {
 
@@ -301,6 +302,43 @@ TEST(ScreenPresentEmulationTest, TheTopLeftQuarterIsShownDoubled) {
   const std::vector<uint32_t> plain = CaptureClient(GetMainWindow(), 640, 480);
   EXPECT_EQ(plain[479 * 640 + 639], Pattern(639, 479));
   EXPECT_EQ(plain[300 * 640 + 500], Pattern(500, 300));
+}
+
+// With the device the picture is placed below a tool bar, ending at the
+// client area's bottom.
+TEST(ScreenPresentDeviceTest, ThePictureGoesBelowAToolBar) {
+  LibraryOptions options;
+  options.title = UniqueWindowTitle("DeviceToolbar");
+  options.hardware = true;
+  LibrarySession session(options);
+  ASSERT_EQ(session.result(), 0);
+  ASSERT_EQ(GetScreenSettings().hardwareOn, 1);
+  EnableVSyncWait(0);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  HWND window = GetMainWindow();
+  SystemRuntime& run = GetSystemState().run;
+  // A window that is never shown stands in for the tool bar: the present
+  // needs only to know that there is one and how tall the client became.
+  run.toolbar = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 320, 28, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(run.toolbar, nullptr);
+  run.toolbarHeight = 28;
+  AdjustWindowPlacement();
+  RECT client = {};
+  GetClientRect(window, &client);
+  ASSERT_EQ(client.bottom, 268);
+  PaintFilledBox(0, 0, 320, 240, ComposeColorCode(0xC8, 0x32, 0x64));
+  ASSERT_EQ(PresentScreen(), 0);
+  const IntRect& presented = GetScreenSettings().lastPresentedRect;
+  EXPECT_EQ(presented.top, 28);
+  EXPECT_EQ(presented.bottom, 268);
+  EXPECT_EQ(presented.right, 320);
+  const std::vector<uint32_t> shown = CaptureClient(window, 320, 268);
+  EXPECT_EQ(shown[28 * 320 + 5], 0xC83264u);
+  EXPECT_EQ(shown[267 * 320 + 319], 0xC83264u);
+  DestroyWindow(run.toolbar);
+  run.toolbar = nullptr;
+  run.toolbarHeight = 0;
 }
 
 }  // namespace
