@@ -21,6 +21,7 @@ set(platform_units
   library/graphics/glyph_cache.cpp
   library/graphics/graph_bitmap_source.cpp
   library/graphics/graph_image_dib.cpp
+  library/graphics/graph_texture_transfer.cpp
   library/graphics/graph_textures.cpp
   library/graphics/mask_screen_device.cpp
   library/graphics/presentation.cpp
