@@ -48,6 +48,7 @@ pactl set-default-sink capture
 # priority back at the end.
 chrt -r -p 10 "$server_pid" >/dev/null ||
   { echo "device capture: cannot give the sound server real-time priority" >&2; exit 1; }
+# The Wine set-up (server, display) is made first, at its own priority.
 "$wine_run" --state "$wine_state" --capture cmd /c exit 0
 # The prefix's server works in a folder named by the prefix's device and inode.
 prefix_dir=$(cd "$wine_state/prefix" && pwd)

@@ -60,7 +60,7 @@ static_assert(NoSeamOnRingBoundary());
 // or a dropped stretch longer than that is lost data. The library's own ways
 // of going wrong look different at any length: it writes silence in whole
 // passes of 1/8 s, a late refill replays stale data, and a wrong loop-back
-// misplaces the seam; each fails below whatever its length.
+// misplaces the seam; each fails whatever its length.
 constexpr int kDeviceQueueMs = 60;
 constexpr int kBoundFrames = kDeviceQueueMs * kRate / 1000;  // 2,646
 
@@ -155,6 +155,60 @@ void Fail(Comparison* c, const char* what, size_t at) {
          c->played, Ms(c->played));
 }
 
+// The first loop seam (a played count at which the loop start is due) at or
+// after n.
+int SeamAtOrAfter(int n) {
+  if (n <= kEndFrame) return kEndFrame;
+  return kEndFrame + (n - kEndFrame + kLoopFrames - 1) / kLoopFrames * kLoopFrames;
+}
+
+// A run of zero frames at where data was due: a gap, within the bound or not.
+size_t TakeGap(const std::vector<Frame>& recording, size_t at, Comparison* c) {
+  size_t end = at;
+  while (end < recording.size() && recording[end] == Frame{0, 0}) ++end;
+  const int length = static_cast<int>(end - at);
+  ++c->gaps;
+  c->gapFrames += length;
+  if (length > c->longestGap) c->longestGap = length;
+  if (length > kBoundFrames) {
+    char what[96];
+    snprintf(what, sizeof what, "a silent gap of %d frames (%.1f ms)", length, Ms(length));
+    Fail(c, what, at);
+  }
+  return end;
+}
+
+// Data other than the frame that was due: a dropped stretch when the sound
+// goes on a little later and short of a seam, else a fault.
+void TakeJump(const std::vector<Frame>& recording, size_t at, Comparison* c) {
+  const int resumed = FindResumption(recording, at, c->played);
+  const int seam = SeamAtOrAfter(c->played);
+  char what[128];
+  if (resumed < 0) {
+    snprintf(what, sizeof what, "frame (%d, %d) where frame %d was due", recording[at].left,
+             recording[at].right, PlayedIndex(c->played));
+    Fail(c, what, at);
+    return;
+  }
+  if (resumed >= seam) {
+    snprintf(what, sizeof what,
+             "the sound goes on %d frames later, across the loop seam at %d: the seam is not "
+             "as written",
+             resumed - c->played, seam);
+    Fail(c, what, at);
+    return;
+  }
+  const int length = resumed - c->played;
+  ++c->drops;
+  c->dropFrames += length;
+  if (length > c->longestDrop) c->longestDrop = length;
+  if (length > kBoundFrames) {
+    snprintf(what, sizeof what, "a dropped stretch of %d frames (%.1f ms)", length, Ms(length));
+    Fail(c, what, at);
+  }
+  c->played = resumed;
+}
+
 // Walks the recording against the frames the sound should have played. A run
 // of zero frames where data was due is a gap; a jump ahead in the sound is a
 // dropped stretch; anything else out of order (stale or misplaced data, a
@@ -166,60 +220,15 @@ Comparison Compare(const std::vector<Frame>& recording, size_t start) {
   while (c.played < kComparedFrames && !c.failed) {
     if (at >= recording.size()) {
       Fail(&c, "the recording ends", at);
-      break;
-    }
-    if (recording[at] == SourceFrame(PlayedIndex(c.played))) {
-      // A seam is compared when the frame after the end's last one is the loop start's.
-      if (c.played >= kEndFrame && (c.played - kEndFrame) % kLoopFrames == 0) ++c.seams;
+    } else if (recording[at] == SourceFrame(PlayedIndex(c.played))) {
+      // A seam is compared when the loop start's frame follows the end's last.
+      if (c.played >= kEndFrame && SeamAtOrAfter(c.played) == c.played) ++c.seams;
       ++c.played;
       ++at;
-      continue;
-    }
-    if (recording[at] == Frame{0, 0}) {
-      size_t end = at;
-      while (end < recording.size() && recording[end] == Frame{0, 0}) ++end;
-      const int length = static_cast<int>(end - at);
-      ++c.gaps;
-      c.gapFrames += length;
-      if (length > c.longestGap) c.longestGap = length;
-      if (length > kBoundFrames) {
-        char what[96];
-        snprintf(what, sizeof what, "a silent gap of %d frames (%.1f ms)", length, Ms(length));
-        Fail(&c, what, at);
-      }
-      at = end;
-      continue;
-    }
-    const int resumed = FindResumption(recording, at, c.played);
-    // The first seam at or after the frame that was due.
-    const int seam = c.played <= kEndFrame
-                         ? kEndFrame
-                         : kEndFrame + (c.played - kEndFrame + kLoopFrames - 1) / kLoopFrames *
-                                           kLoopFrames;
-    if (resumed < 0) {
-      char what[96];
-      snprintf(what, sizeof what, "frame (%d, %d) where frame %d was due", recording[at].left,
-               recording[at].right, PlayedIndex(c.played));
-      Fail(&c, what, at);
-    } else if (resumed >= seam) {
-      char what[128];
-      snprintf(what, sizeof what,
-               "the sound goes on %d frames later, across the loop seam at %d: the seam is "
-               "not as written",
-               resumed - c.played, seam);
-      Fail(&c, what, at);
+    } else if (recording[at] == Frame{0, 0}) {
+      at = TakeGap(recording, at, &c);
     } else {
-      const int length = resumed - c.played;
-      ++c.drops;
-      c.dropFrames += length;
-      if (length > c.longestDrop) c.longestDrop = length;
-      if (length > kBoundFrames) {
-        char what[96];
-        snprintf(what, sizeof what, "a dropped stretch of %d frames (%.1f ms)", length,
-                 Ms(length));
-        Fail(&c, what, at);
-      }
-      c.played = resumed;
+      TakeJump(recording, at, &c);
     }
   }
   return c;
