@@ -423,8 +423,8 @@ void WatchFrame(MovieRecord* movie, int) {
   movieWatch.shown.push_back({number, largest});
 }
 
-// Passes messages' worth of time: updates the movie every 5 ms until done()
-// or 20 s, a guard against a movie that never ends (it plays for one).
+// Updates the movie every 5 ms, as a drawn graph would, until done() or 20 s:
+// a guard against a movie that never ends, where it should take one second.
 template <typename Done>
 void WatchMovie(int movie, Done done) {
   const DWORD start = GetTickCount();
