@@ -69,16 +69,27 @@ HRESULT D_CBaseVideoRenderer::QueryExtraInterface(REFIID id, void** object) {
 }
 
 void D_CBaseVideoRenderer::OnStateChanged(FILTER_STATE previous) {
-  if (State() == State_Stopped) InterlockedExchange(&endOfStream_, 0);
+  if (State() == State_Stopped) {
+    InterlockedExchange(&endOfStream_, 0);
+    InterlockedExchange(&streamEnded_, 0);
+  }
   if (State() == State_Running && InterlockedExchange(&endOfStream_, 0)) {
     NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
   }
 }
 
-void D_CBaseVideoRenderer::OnFlush() { InterlockedExchange(&endOfStream_, 0); }
+void D_CBaseVideoRenderer::OnFlush() {
+  InterlockedExchange(&endOfStream_, 0);
+  InterlockedExchange(&streamEnded_, 0);
+}
+
+bool D_CBaseVideoRenderer::StreamEnded() {
+  return !pin_.Connected() || InterlockedCompareExchange(&streamEnded_, 0, 0) != 0;
+}
 
 void D_CBaseVideoRenderer::EndOfStream() {
   D_CAutoLock lock(&lock_);
+  InterlockedExchange(&streamEnded_, 1);
   if (State() == State_Running) {
     NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
   } else if (State() == State_Paused) {

@@ -43,6 +43,9 @@ class D_CBaseVideoRenderer : public D_CBaseFilter, public IAMFilterMiscFlags {
   HRESULT ReceiveSample(IMediaSample* sample);
   void EndOfStream();
   void OnFlush();
+  // Whether the stream's end has come through since the renderer last
+  // stopped or was flushed; with nothing connected there is no end to wait for.
+  bool StreamEnded();
 
  protected:
   HRESULT QueryExtraInterface(REFIID id, void** object) override;
@@ -52,6 +55,7 @@ class D_CBaseVideoRenderer : public D_CBaseFilter, public IAMFilterMiscFlags {
   bool IsDue(IMediaSample* sample);
   D_CRendererInputPin pin_;
   volatile LONG endOfStream_ = 0;  // reached, not yet reported
+  volatile LONG streamEnded_ = 0;  // reached since the last stop or flush
 };
 
 #endif

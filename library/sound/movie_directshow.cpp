@@ -169,6 +169,11 @@ void CheckDirectShowMovieEnd(MovieRecord* movie) {
   LONGLONG position = 0;
   if (FAILED(movie->mediaSeeking->GetCurrentPosition(&position))) return;
   if (position < movie->stopPosition) return;
+  // The graph's position may run ahead of what has been shown (here it counts
+  // from the moment the graph was told to run, while the first frame is due
+  // later), so the last frames would be cut: the end has come once the
+  // renderer has had the stream's end too.
+  if (movie->renderer && !movie->renderer->StreamEnded()) return;
   if (movie->playType & kMovieLoopBit) {
     LONGLONG start = 0;
     movie->mediaSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,

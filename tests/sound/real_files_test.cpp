@@ -1,11 +1,14 @@
 // Files made at test time by the machine's own encoders (sox, oggenc, lame,
 // ffmpeg; see real_files/make_real_files.sh), decoded by the library and
 // compared with what each encoder's own decoder makes of the same file.
+#include <windows.h>
+
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "Ombrel.h"
 #include "sound/acm_codec.h"
 #include "sound/decoder_kinds.h"
+#include "sound/movie_services.h"
 #include "sound/sound_decoder.h"
 #include "sound/sound_state.h"
 #include "sound/theora_decoder.h"
@@ -353,6 +357,167 @@ TEST_F(RealFilesTest, TheoraInEveryChromaLayoutShowsThePictureInItsColours) {
     }
     CloseTheoraDecoder(decoder);
     CloseStream(stream);
+  }
+}
+
+// Movies that only the platform's media graph plays (make_real_files.sh):
+// ten frames at ten a second, a white band on the top 16 rows over the
+// frame's number in binary as 16 x 16 blocks, bit 0 at the top left, red for
+// a set bit and blue for a clear one.
+constexpr int kMovieWidth = 64, kMovieHeight = 48, kMovieFrames = 10;
+constexpr LONGLONG kMovieDuration = 10000000;  // 1 s in 100 ns units
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb MovieSourcePixel(int frame, int x, int y) {
+  if (y < 16) return {255, 255, 255};
+  const int bit = (frame >> (x / 16 + 4 * (y / 16 - 1))) & 1;
+  return bit ? Rgb{230, 40, 40} : Rgb{40, 40, 230};
+}
+
+// Each frame the callback was handed: the number it shows (-1 when its band
+// is not white on top) and its largest channel difference from that source
+// frame over the pixels compared.
+struct ShownFrame {
+  int number;
+  int largest;
+};
+struct MovieWatch {
+  int inset;  // pixels left out along every block edge
+  std::vector<ShownFrame> shown;
+} movieWatch;
+
+// The frame is 24-bit RGB, top-down, blue first in memory.
+Rgb PixelAt(const GraphImage& image, int x, int y) {
+  const uint8_t* p = static_cast<const uint8_t*>(image.pixels) + y * image.pitch + x * 3;
+  return {p[2], p[1], p[0]};
+}
+
+void WatchFrame(MovieRecord* movie, int) {
+  const GraphImage& image = movie->frameImage;
+  if (image.width != kMovieWidth || image.height != kMovieHeight) {
+    movieWatch.shown.push_back({-1, 255});
+    return;
+  }
+  const Rgb band = PixelAt(image, kMovieWidth / 2, 8);
+  int number = band.r > 200 && band.g > 200 && band.b > 200 ? 0 : -1;
+  for (int bit = 0; bit < 8 && number >= 0; ++bit) {
+    const Rgb centre = PixelAt(image, bit % 4 * 16 + 8, (1 + bit / 4) * 16 + 8);
+    if (centre.r > centre.b) number |= 1 << bit;
+  }
+  int largest = 255;
+  if (number >= 0) {
+    largest = 0;
+    const int inset = movieWatch.inset;
+    for (int y = 0; y < kMovieHeight; ++y) {
+      for (int x = 0; x < kMovieWidth; ++x) {
+        if (x % 16 < inset || x % 16 >= 16 - inset || y % 16 < inset || y % 16 >= 16 - inset) continue;
+        const Rgb got = PixelAt(image, x, y);
+        const Rgb want = MovieSourcePixel(number, x, y);
+        largest = std::max({largest, abs(got.r - want.r), abs(got.g - want.g), abs(got.b - want.b)});
+      }
+    }
+  }
+  movieWatch.shown.push_back({number, largest});
+}
+
+// Updates the movie every 5 ms, as a drawn graph would, until done() or 20 s:
+// a guard against a movie that never ends, where it should take one second.
+template <typename Done>
+void WatchMovie(int movie, Done done) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < 20000) {
+    UpdateMovieFrame(movie, 0);
+    Sleep(5);
+  }
+}
+
+// No public call starts a movie: a caller marks it to run and resumes it,
+// as the main window's activation does.
+void StartMovie(MovieRecord* record, int playType) {
+  record->playType = playType;
+  record->playing = 1;
+  ResumeAllMovies();
+}
+
+std::vector<int> ShownNumbers() {
+  std::vector<int> numbers;
+  for (const ShownFrame& frame : movieWatch.shown) numbers.push_back(frame.number);
+  return numbers;
+}
+
+std::string Listed(const std::vector<int>& numbers) {
+  std::string text;
+  for (const int n : numbers) text += std::to_string(n) + " ";
+  return text;
+}
+
+// A movie the library does not decode itself plays through the platform's
+// media graph into the frame renderer: its frames reach the callback the
+// right way up in their own colours, in order from the first to the last;
+// a single play reports its end, and a looping one starts again from the top.
+TEST_F(RealFilesTest, MoviesPlayThroughTheMediaGraphToTheirEndAndLoop) {
+  BindComForSound();
+  const struct {
+    const char* file;
+    int inset;
+    int tolerance;
+  } cases[] = {
+      {"dshow_png_64x48.avi", 0, 0},
+      // 4:2:0 chroma is interpolated across the blocks' edges, so two pixels
+      // along each are left out; inside, the decoders' colour conversions
+      // differ by a few steps.
+      {"dshow_mjpeg_64x48.avi", 2, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    LogCapture log;
+    int width = 0, height = 0;
+    const int movie = OpenMovie(RealFile(c.file).c_str(), &width, &height, 0);
+    ASSERT_NE(movie, -1) << "is the GStreamer plugin for this format installed?\n" << log.Read();
+    MovieRecord* record = GetMovieRecord(movie);
+    EXPECT_EQ(record->theora, 0);
+    EXPECT_EQ(width, kMovieWidth);
+    EXPECT_EQ(height, kMovieHeight);
+    EXPECT_EQ(record->duration, kMovieDuration);
+    EXPECT_EQ(record->stopPosition, kMovieDuration);
+    movieWatch = {c.inset, {}};
+    ASSERT_EQ(SetMovieFrameCallback(movie, WatchFrame, 0), 0);
+
+    StartMovie(record, kSoundPlayBackground);
+    WatchMovie(movie, [&] { return !record->playing; });
+    EXPECT_EQ(record->playing, 0) << "the end was not reported";
+    EXPECT_EQ(record->stopped, 1);
+    const std::vector<int> once = ShownNumbers();
+    ASSERT_FALSE(once.empty());
+    EXPECT_EQ(once.front(), 0) << Listed(once);
+    EXPECT_EQ(once.back(), kMovieFrames - 1) << Listed(once);
+    EXPECT_TRUE(std::is_sorted(once.begin(), once.end()) &&
+                std::adjacent_find(once.begin(), once.end()) == once.end())
+        << Listed(once);
+    for (const ShownFrame& frame : movieWatch.shown) {
+      EXPECT_LE(frame.largest, c.tolerance) << "frame " << frame.number;
+    }
+
+    // Looping: once the last frame has gone by, the first comes again.
+    movieWatch.shown.clear();
+    StartMovie(record, kSoundPlayLoop);
+    auto wrapped = [&] {
+      const std::vector<int> numbers = ShownNumbers();
+      const auto last = std::find(numbers.begin(), numbers.end(), kMovieFrames - 1);
+      return last != numbers.end() && std::find(last, numbers.end(), 1) != numbers.end();
+    };
+    WatchMovie(movie, wrapped);
+    const std::vector<int> looped = ShownNumbers();
+    EXPECT_TRUE(wrapped()) << Listed(looped);
+    EXPECT_EQ(record->playing, 1);
+    EXPECT_EQ(record->stopped, 0);
+    for (const ShownFrame& frame : movieWatch.shown) {
+      EXPECT_LE(frame.largest, c.tolerance) << "frame " << frame.number;
+    }
+    EXPECT_EQ(CloseMovieHandle(movie), 0);
   }
 }
 

@@ -2,17 +2,18 @@
 # Records what the library's DirectSound output really plays: starts a
 # PulseAudio server of its own with a null sink, records the sink's monitor
 # with parec while the probe plays in real time under Wine, then has the
-# probe check the recording. The last recording is kept as a WAV under the
-# artefacts folder.
+# probe compare the recording with the sound. The recording is kept as a WAV
+# under the artefacts folder.
 #   device_capture_check.sh WINE_RUN WINE_STATE PROBE ARTIFACT_DIR
 set -euo pipefail
 wine_run=$1 wine_state=$2 probe=$3 artifacts=$4
-for tool in pulseaudio parec pactl sox; do
+for tool in pulseaudio parec pactl sox chrt; do
   command -v "$tool" >/dev/null || { echo "device capture: $tool is not installed" >&2; exit 1; }
 done
 work=$(mktemp -d /tmp/ombrel-capture.XXXXXX)
-server_pid="" record_pid=""
+server_pid="" record_pid="" wineserver_pid=""
 cleanup() {
+  [ -n "$wineserver_pid" ] && chrt -o -p 0 "$wineserver_pid" 2>/dev/null || true
   [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
@@ -20,13 +21,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A server no one else uses: its own home, runtime folder and socket.
+# A server no one else uses: its own home, runtime folder and socket. Its sink
+# does not rewind: a rewind renders again what the monitor has already
+# recorded, and the recording loses stretches of it.
 export HOME=$work XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config
 export PULSE_SERVER=unix:$work/native
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
   --log-target=file:"$work/server.log" \
   --load="module-native-protocol-unix socket=$work/native auth-anonymous=1" \
-  --load="module-null-sink sink_name=capture rate=44100 channels=2 format=s16le" \
+  --load="module-null-sink sink_name=capture rate=44100 channels=2 format=s16le norewinds=1" \
   </dev/null >/dev/null 2>&1 &
 server_pid=$!
 for i in $(seq 1 100); do
@@ -37,26 +40,39 @@ done
 pactl list short sinks | grep -q capture || { echo "device capture: no null sink" >&2; exit 1; }
 pactl set-default-sink capture
 
-# On a busy machine the device itself may run dry or skip a period (Wine's
-# mixer drops what it was too late for), which no library can prevent; a
-# fault of the library shows in every run. So up to three runs are made and
-# one clean run passes.
-mkdir -p "$artifacts"
-for attempt in 1 2 3; do
-  parec -d capture.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 \
-    > "$work/recording.raw" 2>"$work/parec.log" &
-  record_pid=$!
-  sleep 0.5
-  "$wine_run" --state "$wine_state" --capture "$probe" play
-  sleep 0.5
-  kill "$record_pid" 2>/dev/null || true
-  wait "$record_pid" 2>/dev/null || true
-  record_pid=""
-  sox -t raw -r 44100 -c 2 -b 16 -e signed-integer "$work/recording.raw" \
-    "$artifacts/device_capture.wav"
-  echo "run $attempt:"
-  if "$wine_run" --state "$wine_state" --capture "$probe" analyse "$work/recording.raw"; then
-    exit 0
-  fi
+# The device's own threads must not be what loses data: the sound server's
+# main thread, the Wine server and the probe with every thread of Wine's mixer
+# in it run at real-time priority for the length of the check (the priority
+# the platform gives its audio threads, which Wine cannot take here by
+# itself). The Wine server is shared with the other tests and gets its
+# priority back at the end.
+chrt -r -p 10 "$server_pid" >/dev/null ||
+  { echo "device capture: cannot give the sound server real-time priority" >&2; exit 1; }
+# The Wine set-up (server, display) is made first, at its own priority.
+"$wine_run" --state "$wine_state" --capture cmd /c exit 0
+# The prefix's server works in a folder named by the prefix's device and inode.
+prefix_dir=$(cd "$wine_state/prefix" && pwd)
+server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix_dir")" "$(stat -c %i "$prefix_dir")")
+for pid in /proc/[0-9]*; do
+  cwd=$(readlink "$pid/cwd" 2>/dev/null) || continue
+  [ "${cwd##*/}" = "$server_dir" ] && wineserver_pid=${pid#/proc/} && break
 done
-exit 1
+[ -n "$wineserver_pid" ] || { echo "device capture: no Wine server works in $server_dir" >&2; exit 1; }
+chrt -r -p 10 "$wineserver_pid" >/dev/null ||
+  { echo "device capture: cannot give the Wine server real-time priority" >&2; exit 1; }
+
+# One run: the device's own hiccups have a bound that the probe states, so a
+# run that is not clean is a fault, not bad luck to be tried again.
+mkdir -p "$artifacts"
+parec -d capture.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 \
+  > "$work/recording.raw" 2>"$work/parec.log" &
+record_pid=$!
+sleep 0.5
+chrt -r 10 "$wine_run" --state "$wine_state" --capture "$probe" play
+sleep 0.5
+kill "$record_pid" 2>/dev/null || true
+wait "$record_pid" 2>/dev/null || true
+record_pid=""
+sox -t raw -r 44100 -c 2 -b 16 -e signed-integer "$work/recording.raw" \
+  "$artifacts/device_capture.wav"
+"$wine_run" --state "$wine_state" --capture "$probe" analyse "$work/recording.raw"

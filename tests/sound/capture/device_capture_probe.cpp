@@ -1,14 +1,15 @@
 // What reaches the device: "play" plays a looping stream through DirectSound
 // in real time while the sound server records its output; "analyse FILE"
-// checks the recording (raw 16-bit stereo at 44100 Hz). Run by
-// device_capture_check.sh, which starts and stops the server.
+// compares the recording (raw 16-bit stereo at 44100 Hz) frame by frame with
+// what the library should have played. Run by device_capture_check.sh, which
+// starts and stops the server.
 //
-// The fixture: the left channel plays 440 Hz for 2 s then 880 Hz for 2 s,
-// looped from 2,000 ms, so 440 Hz is heard once and 880 Hz from then on. The
-// right channel is a ramp across each 2 s half, from -32768 to 32767, so
-// every recorded frame tells where in its half it was played from: the ramp
-// must rise sample by sample, and fall only where a half ends and the next
-// (or the loop) begins at its start.
+// The fixture names every one of its frames: the right channel is the frame's
+// index modulo 65536 (a rising sawtooth), the left a tone, 440 Hz before the
+// loop start and 880 Hz from it on, so a listener hears 440 Hz once and then
+// 880 Hz for ever. Played, the sound is the frames 0 .. end-1, then the loop
+// start .. end-1 again and again; the recording must be exactly that, frame
+// for frame, apart from what the device itself may do (below).
 #include <windows.h>
 
 #include <math.h>
@@ -19,26 +20,74 @@
 #include <vector>
 
 #include "Ombrel.h"
-#include "sound/sound_handles.h"
 #include "support/sound_fixtures.h"
 
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kHalf = 2 * kRate;  // samples per tone
-// The ramp rises by 65535 over a half: 0.74 a sample.
-constexpr double kRampPerSample = 65535.0 / (kHalf - 1);
+// The stream's ring holds one second; it is filled from its start, so a frame
+// played n frames after the sound began lies at ring frame n % kRingFrames.
+constexpr int kRingFrames = kRate;
+constexpr int kEndFrame = 110250;        // 2.5 s
+constexpr int kLoopStartMs = 1200;
+constexpr int kLoopStartFrame = 52920;   // 1.2 s
+constexpr int kLoopFrames = kEndFrame - kLoopStartFrame;
+static_assert(kLoopStartFrame == kLoopStartMs * kRate / 1000);
+// The first seam falls in the middle of a ring, and no seam before the end of
+// the compared span on a ring boundary, where the refill's two lock regions
+// meet and an error would hide in the wrap.
+static_assert(kEndFrame % kRingFrames == kRingFrames / 2);
 constexpr int kPlayMilliseconds = 7000;
+constexpr int kComparedFrames = kRate * 13 / 2;  // 6.5 s of the 7 s played
+constexpr bool NoSeamOnRingBoundary() {
+  for (int seam = kEndFrame; seam < kComparedFrames; seam += kLoopFrames) {
+    if (seam % kRingFrames == 0) return false;
+  }
+  return true;
+}
+static_assert(NoSeamOnRingBoundary());
+
+// What the device may do on its own. Wine's mixer here works in periods of
+// 20 ms and keeps three of them queued for the sound server (it reports
+// "period 20 ms frag_frames 882 buf_frames 2646" when traced). While the check
+// runs, every thread on the way from the ring to the sink (the sound service,
+// the mixer and the device clock, the Wine server, the sound server) runs at
+// real-time priority, and the sink is told not to rewind, so it never takes
+// back what it was given. A hiccup of the device (a wake-up missed, the
+// processor held up) then leaves the sink playing silence until the mixer's
+// queue is topped up again, or lets the device clock run past what it was
+// too late to hand on; either lasts less than the queue, 60 ms. A silent gap
+// or a dropped stretch longer than that is lost data. The library's own ways
+// of going wrong look different at any length: it writes silence in whole
+// passes of 1/8 s, a late refill replays stale data, and a wrong loop-back
+// misplaces the seam; each fails whatever its length.
+constexpr int kDeviceQueueMs = 60;
+constexpr int kBoundFrames = kDeviceQueueMs * kRate / 1000;  // 2,646
+
+struct Frame {
+  int16_t left;
+  int16_t right;
+  bool operator==(const Frame&) const = default;
+};
+
+const double kPi = 3.14159265358979323846;
+
+Frame SourceFrame(int index) {
+  const double hz = index < kLoopStartFrame ? 440 : 880;
+  return Frame{static_cast<int16_t>(lround(9000 * sin(2 * kPi * hz * index / kRate))),
+               static_cast<int16_t>((index & 0xFFFF) - 32768)};
+}
+
+// The index of the frame played n frames after the sound began.
+int PlayedIndex(int n) {
+  return n < kEndFrame ? n : kLoopStartFrame + (n - kEndFrame) % kLoopFrames;
+}
 
 SoundBytes MakeFixture() {
-  SoundBytes pcm(static_cast<size_t>(2 * kHalf) * 4);
-  const double pi = 3.14159265358979323846;
-  for (int i = 0; i < 2 * kHalf; ++i) {
-    const double hz = i < kHalf ? 440 : 880;
-    const int16_t left = static_cast<int16_t>(lround(9000 * sin(2 * pi * hz * i / kRate)));
-    const int16_t right = static_cast<int16_t>(lround((i % kHalf) * kRampPerSample) - 32768);
-    memcpy(&pcm[static_cast<size_t>(i) * 4], &left, 2);
-    memcpy(&pcm[static_cast<size_t>(i) * 4 + 2], &right, 2);
+  SoundBytes pcm(static_cast<size_t>(kEndFrame) * 4);
+  for (int i = 0; i < kEndFrame; ++i) {
+    const Frame frame = SourceFrame(i);
+    memcpy(&pcm[static_cast<size_t>(i) * 4], &frame, 4);
   }
   return MakePcmWave(2, kRate, 16, pcm);
 }
@@ -52,7 +101,7 @@ int Play() {
   const SoundBytes wave = MakeFixture();
   const int handle =
       CreateSoundHandleFromMemory(wave.data(), static_cast<int>(wave.size()), 1, -1);
-  if (handle == -1 || SetSoundLoopPositionMs(2000, handle) != 0 ||
+  if (handle == -1 || SetSoundLoopPositionMs(kLoopStartMs, handle) != 0 ||
       PlaySoundHandle(handle, kSoundPlayLoop, 1) != 0) {
     printf("the fixture did not play\n");
     return 1;
@@ -64,102 +113,142 @@ int Play() {
   return 0;
 }
 
-// Zero crossings of the left channel in a window give its frequency.
-int WindowHz(const std::vector<int16_t>& left, size_t from, size_t count) {
-  int crossings = 0;
-  for (size_t i = from + 1; i < from + count; ++i) {
-    if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+std::vector<Frame> ReadRecording(const char* path) {
+  std::vector<Frame> frames;
+  FILE* file = fopen(path, "rb");
+  if (!file) return frames;
+  Frame frame;
+  while (fread(&frame, sizeof frame, 1, file) == 1) frames.push_back(frame);
+  fclose(file);
+  return frames;
+}
+
+struct Comparison {
+  int played = 0;  // frames of the sound matched so far
+  int gaps = 0, gapFrames = 0, longestGap = 0;
+  int drops = 0, dropFrames = 0, longestDrop = 0;
+  int seams = 0;
+  bool failed = false;
+};
+
+double Ms(int frames) { return frames * 1000.0 / kRate; }
+
+// The first n > played whose frames match the recording from at on for a few
+// frames: where playback went on after a dropped stretch. The search spans a
+// refill pass (1/8 s), which is well past the bound and well short of stale
+// data, a whole ring behind, which in the loop would show as a later frame.
+int FindResumption(const std::vector<Frame>& recording, size_t at, int played) {
+  constexpr int kConfirm = 8;
+  for (int n = played + 1; n <= played + kRate / 8; ++n) {
+    bool match = true;
+    for (int k = 0; k < kConfirm && match; ++k) {
+      match = at + k < recording.size() && recording[at + k] == SourceFrame(PlayedIndex(n + k));
+    }
+    if (match) return n;
   }
-  return static_cast<int>(crossings * static_cast<double>(kRate) / (2.0 * count));
+  return -1;
+}
+
+void Fail(Comparison* c, const char* what, size_t at) {
+  c->failed = true;
+  printf("FAIL: %s at recorded frame %zu, %d frames (%.1f ms) into the sound\n", what, at,
+         c->played, Ms(c->played));
+}
+
+// The first loop seam (a played count at which the loop start is due) at or
+// after n.
+int SeamAtOrAfter(int n) {
+  if (n <= kEndFrame) return kEndFrame;
+  return kEndFrame + (n - kEndFrame + kLoopFrames - 1) / kLoopFrames * kLoopFrames;
+}
+
+// A run of zero frames at where data was due: a gap, within the bound or not.
+size_t TakeGap(const std::vector<Frame>& recording, size_t at, Comparison* c) {
+  size_t end = at;
+  while (end < recording.size() && recording[end] == Frame{0, 0}) ++end;
+  const int length = static_cast<int>(end - at);
+  ++c->gaps;
+  c->gapFrames += length;
+  if (length > c->longestGap) c->longestGap = length;
+  if (length > kBoundFrames) {
+    char what[96];
+    snprintf(what, sizeof what, "a silent gap of %d frames (%.1f ms)", length, Ms(length));
+    Fail(c, what, at);
+  }
+  return end;
+}
+
+// Data other than the frame that was due: a dropped stretch when the sound
+// goes on a little later and short of a seam, else a fault.
+void TakeJump(const std::vector<Frame>& recording, size_t at, Comparison* c) {
+  const int resumed = FindResumption(recording, at, c->played);
+  const int seam = SeamAtOrAfter(c->played);
+  char what[128];
+  if (resumed < 0) {
+    snprintf(what, sizeof what, "frame (%d, %d) where frame %d was due", recording[at].left,
+             recording[at].right, PlayedIndex(c->played));
+    Fail(c, what, at);
+    return;
+  }
+  if (resumed >= seam) {
+    snprintf(what, sizeof what,
+             "the sound goes on %d frames later, across the loop seam at %d: the seam is not "
+             "as written",
+             resumed - c->played, seam);
+    Fail(c, what, at);
+    return;
+  }
+  const int length = resumed - c->played;
+  ++c->drops;
+  c->dropFrames += length;
+  if (length > c->longestDrop) c->longestDrop = length;
+  if (length > kBoundFrames) {
+    snprintf(what, sizeof what, "a dropped stretch of %d frames (%.1f ms)", length, Ms(length));
+    Fail(c, what, at);
+  }
+  c->played = resumed;
+}
+
+// Walks the recording against the frames the sound should have played. A run
+// of zero frames where data was due is a gap; a jump ahead in the sound is a
+// dropped stretch; anything else out of order (stale or misplaced data, a
+// seam that does not go from the end's last frame to the loop start's first)
+// fails at once.
+Comparison Compare(const std::vector<Frame>& recording, size_t start) {
+  Comparison c;
+  size_t at = start;
+  while (c.played < kComparedFrames && !c.failed) {
+    if (at >= recording.size()) {
+      Fail(&c, "the recording ends", at);
+    } else if (recording[at] == SourceFrame(PlayedIndex(c.played))) {
+      // A seam is compared when the loop start's frame follows the end's last.
+      if (c.played >= kEndFrame && SeamAtOrAfter(c.played) == c.played) ++c.seams;
+      ++c.played;
+      ++at;
+    } else if (recording[at] == Frame{0, 0}) {
+      at = TakeGap(recording, at, &c);
+    } else {
+      TakeJump(recording, at, &c);
+    }
+  }
+  return c;
 }
 
 int Analyse(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (!file) {
-    printf("no recording at %s\n", path);
-    return 1;
-  }
-  std::vector<int16_t> left, right;
-  int16_t frame[2];
-  while (fread(frame, sizeof frame, 1, file) == 1) {
-    left.push_back(frame[0]);
-    right.push_back(frame[1]);
-  }
-  fclose(file);
-  // The sound starts where the ramp first moves; the device's first quarter
-  // second (its own start, which may replay or drop a few periods) is not
-  // the library's output and is passed over.
+  const std::vector<Frame> recording = ReadRecording(path);
   size_t start = 0;
-  while (start < right.size() && right[start] == 0 && left[start] == 0) ++start;
-  const size_t settle = kRate / 4;
-  const size_t span = static_cast<size_t>(kRate) * 6;  // inside the 7 s played
-  printf("recorded %zu frames, the sound starts at frame %zu\n", right.size(), start);
-  if (right.size() < start + span) {
-    printf("FAIL: the recording holds less than 6 s of sound\n");
-    return 1;
-  }
-  // A run of exact silence on both channels is the device running dry on a
-  // busy machine (the server plays zeros); the library's data never holds
-  // one. Gaps are counted and the ramp is checked everywhere else.
-  std::vector<bool> gap(right.size(), false);
-  int gaps = 0;
-  size_t gapFrames = 0;
-  for (size_t i = start; i < start + span;) {
-    size_t j = i;
-    while (j < right.size() && left[j] == 0 && right[j] == 0) ++j;
-    if (j - i >= 8) {
-      ++gaps;
-      gapFrames += j - i;
-      for (size_t k = i; k < j; ++k) gap[k] = true;
-    }
-    i = j > i ? j : i + 1;
-  }
-  // Right channel: the sample of its half each frame was played from.
-  // Forward jumps are the device skipping what it was too late for; a jump
-  // back is stale or misplaced data, except where a half ends and playback
-  // goes on from the start of a half (the change of tone and the loop seam).
-  auto position = [&](size_t i) { return (right[i] + 32768) / kRampPerSample; };
-  int replays = 0, skips = 0, seams = 0;
-  size_t firstReplay = 0;
-  for (size_t i = start + settle; i < start + span; ++i) {
-    if (gap[i] || gap[i - 1]) continue;
-    const double from = position(i - 1), to = position(i);
-    const double step = to - from;
-    if (step >= -2 && step <= 4) continue;
-    if (step > 4) {
-      ++skips;
-    } else if (from >= kHalf - 6 && to <= 4) {
-      ++seams;
-    } else if (replays++ == 0) {
-      firstReplay = i - start;
-    }
-  }
-  // Left channel, in 50 ms windows: 440 Hz, then 880 Hz only.
-  const size_t window = kRate / 20;
-  int windows440 = 0, windows880 = 0, other = 0, backTo440 = 0;
-  for (size_t at = start + window; at + window <= start + span; at += window) {
-    // A window with a device gap in it has fewer crossings: it tells no tone.
-    bool holdsGap = false;
-    for (size_t i = at; i < at + window && !holdsGap; ++i) holdsGap = gap[i];
-    if (holdsGap) continue;
-    const int hz = WindowHz(left, at, window);
-    if (abs(hz - 440) <= 25) {
-      ++windows440;
-      if (windows880 > 0) ++backTo440;
-    } else if (abs(hz - 880) <= 25) {
-      ++windows880;
-    } else {
-      ++other;
-    }
-  }
-  printf("device gaps %d (%zu frames), device skips %d; seams %d; jumps back %d (first at "
-         "frame %zu); windows: 440 Hz %d, 880 Hz %d, other %d, 440 Hz after 880 Hz %d\n",
-         gaps, gapFrames, skips, seams, replays, firstReplay, windows440, windows880, other,
-         backTo440);
-  // 440 Hz is heard first and never again; the loop seam was crossed (the
-  // change of tone is a seam too) and every seam went to a half's start.
-  const bool ok = replays == 0 && seams >= 2 && windows440 >= 10 && windows440 <= 42 &&
-                  windows880 >= 40 && backTo440 == 0;
+  while (start < recording.size() && recording[start] == Frame{0, 0}) ++start;
+  printf("recorded %zu frames, the sound starts at frame %zu; a gap or dropped stretch may "
+         "last %d frames (%d ms)\n",
+         recording.size(), start, kBoundFrames, kDeviceQueueMs);
+  const Comparison c = Compare(recording, start);
+  int seamsDue = 0;
+  for (int seam = kEndFrame; seam < c.played; seam += kLoopFrames) ++seamsDue;
+  printf("compared %d frames (%.1f ms): gaps %d (%d frames, longest %d), dropped stretches %d "
+         "(%d frames, longest %d), seams exact %d of %d\n",
+         c.played, Ms(c.played), c.gaps, c.gapFrames, c.longestGap, c.drops, c.dropFrames,
+         c.longestDrop, c.seams, seamsDue);
+  const bool ok = !c.failed && c.seams == seamsDue && seamsDue >= 3;
   printf(ok ? "PASS\n" : "FAIL\n");
   return ok ? 0 : 1;
 }

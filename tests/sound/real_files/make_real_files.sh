@@ -96,6 +96,15 @@ for layout in 420 422 444; do
     "theora_${layout}_168x100.ref"
 done
 
+# Movies for the platform's media graph, one lossless and one lossy: ten
+# frames at ten a second, 64 x 48, a white band on the top 16 rows and below
+# it the frame's number in binary as 16 x 16 blocks, bit 0 at the top left,
+# red (230, 40, 40) for a set bit and blue (40, 40, 230) for a clear one.
+bit='mod(floor(N/pow(2,floor(X/16)+4*(floor(Y/16)-1))),2)'
+pattern="color=black:size=64x48:rate=10:duration=1,format=rgb24,geq=r='if(lt(Y,16),255,if($bit,230,40))':g='if(lt(Y,16),255,40)':b='if(lt(Y,16),255,if($bit,40,230))'"
+ffmpeg -loglevel error -f lavfi -i "$pattern" -c:v png dshow_png_64x48.avi
+ffmpeg -loglevel error -f lavfi -i "$pattern" -c:v mjpeg -q:v 2 -pix_fmt yuvj420p dshow_mjpeg_64x48.avi
+
 cd ..
 rm -rf "$out"
 mv "$out.tmp" "$out"
