@@ -262,8 +262,8 @@ TEST_F(BattleTest, MembersReadyTogetherTakeTheMenuInSlotOrderAndPassingFreesIt) 
   EXPECT_EQ(RunUntil("コマンド入力"), 100);
   EXPECT_EQ(battle.commandingMember, 0);
   EXPECT_EQ(battle.readyQueue, std::list<int32_t>{1});
-  // Passing closes the menu and frees the member, who goes back to the
-  // queue with its full gauge; the next member takes the menu in that frame.
+  // Passing closes the menu; the next member takes the menu in that frame,
+  // and the one who passed goes back to the queue with its full gauge.
   std::vector<int> commanding;
   for (int turn = 0; turn < 3; ++turn) {
     ChooseSubCommand(1);
@@ -273,19 +273,60 @@ TEST_F(BattleTest, MembersReadyTogetherTakeTheMenuInSlotOrderAndPassingFreesIt) 
   EXPECT_EQ(Game().party.GetMember(0)->atbGauge, 100);
 }
 
-TEST_F(BattleTest, LoneMemberWhoDefendsGetsTheMenuAgain) {
-  WriteSettings("PlayerATBSpeed=3\r\n");
-  StartBattle(1, 1);
-  CBattle& battle = Battle();
-  ASSERT_EQ(RunUntil("コマンド入力"), 100);
-  // Defending closes the menu and frees the member; being the only one
-  // ready, it takes the menu again in the same frame (which clears the
-  // defend flag, as any new menu does).
-  const std::string trace = ChooseSubCommand(0);
-  EXPECT_NE(trace.find("[ディノ] コマンド入力"), std::string::npos);
-  EXPECT_EQ(battle.commandingMember, 0);
-  EXPECT_EQ(battle.cmdWindow.visible, 1);
-  EXPECT_EQ(Game().party.GetMember(0)->atbGauge, 100);
+TEST_F(BattleTest, DefendOrPassKeepsTheMemberOutUntilAnotherMemberHasHadTheMenu) {
+  struct Case {
+    int members;
+    int entry;  // of the sub-menu: 0 defend, 1 pass
+    int defending;
+    int standingFrame;  // 3 (ready) while defending, else 1
+  };
+  const Case cases[] = {{2, 0, 1, 3}, {2, 1, 0, 1}, {1, 0, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.members << " members, entry " << c.entry);
+    Battle().Release();
+    Game().party.ClearMembers();
+    Game().SetMode();
+    m_frame = 0;
+    m_events.clear();
+    WriteSettings("PlayerATBSpeed=3\r\n");
+    StartBattle(c.members, 1);
+    CBattle& battle = Battle();
+    CPlayerChar* first = Game().party.GetMember(0);
+    // The first member is ready at frame 50, a second one at frame 100.
+    first->atbGauge = 50;
+    ASSERT_EQ(RunUntil("コマンド入力"), 50);
+    const std::string chosen = ChooseSubCommand(c.entry);
+    const int choice = m_frame;
+    EXPECT_EQ(chosen.find("コマンド入力"), std::string::npos) << "no menu in the frame of the choice";
+    EXPECT_EQ(battle.cmdWindow.visible, 0);
+    EXPECT_EQ(battle.commandingMember, 0);
+    while (m_frame < 99) {
+      ASSERT_EQ(Frame().find("コマンド入力"), std::string::npos) << "frame " << m_frame;
+      ASSERT_EQ(first->defending, c.defending) << "frame " << m_frame;
+      ASSERT_EQ(first->battle.frameIndex, c.standingFrame) << "frame " << m_frame;
+    }
+    EXPECT_EQ(first->atbGauge, 100) << "the gauge stays full";
+    EXPECT_TRUE(battle.readyQueue.empty()) << "the commanding member is never queued";
+    if (c.members == 1) {
+      // Nobody else ever takes the menu: the lone member keeps its choice.
+      for (int i = 0; i < 400; ++i) ASSERT_EQ(Frame().find("コマンド入力"), std::string::npos);
+      EXPECT_EQ(first->defending, c.defending);
+      continue;
+    }
+    const CPlayerChar* second = Game().party.GetMember(1);
+    EXPECT_NE(Frame().find(std::string("[") + second->name + "] コマンド入力"), std::string::npos);
+    EXPECT_EQ(m_frame, 100);
+    EXPECT_EQ(battle.commandingMember, 1);
+    EXPECT_EQ(first->defending, c.defending) << "until its own next command";
+    Frame();
+    EXPECT_EQ(battle.readyQueue, std::list<int32_t>{0}) << "queued again once another has the menu";
+    // The second member passes; the first takes the menu in that frame.
+    EXPECT_NE(ChooseSubCommand(1).find(std::string("[") + first->name + "] コマンド入力"),
+              std::string::npos);
+    EXPECT_EQ(battle.commandingMember, 0);
+    EXPECT_EQ(first->defending, 0);
+    EXPECT_GT(m_frame, choice);
+  }
 }
 
 TEST_F(BattleTest, AnnihilationRestoresThePartyOnX) {
