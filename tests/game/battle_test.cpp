@@ -355,7 +355,8 @@ TEST_F(BattleTest, MemberFelledWhileChoosingLosesItsMenuAndCursorAtOnce) {
     const char* open;
     std::vector<int> keys;  // pressed one frame each, from the frame after the menu opens
   };
-  const Case cases[] = {{"command menu", {}}, {"sub-menu", {KEY_RIGHT}}, {"target cursor", {KEY_X}}};
+  const Case cases[] = {
+      {"command menu", {}}, {"sub-menu", {KEY_RIGHT}}, {"target cursor", {KEY_X}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.open);
     StartOver();

@@ -206,8 +206,10 @@ TEST_F(EffectTest, ShakeMovesTheDrawingOfEachOfItsFrames) {
         game.waitState = WAIT_STORE;
       }
       const int expected = ShakenOffset(j, c.frames, c.period, c.amplitude);
-      EXPECT_EQ(c.mode != 0 ? game.effect.ShakeX() : game.effect.ShakeY(), expected) << "frame k + " << j;
-      EXPECT_EQ(c.mode != 0 ? game.effect.ShakeY() : game.effect.ShakeX(), 0);
+      const int along = c.mode != 0 ? game.effect.ShakeX() : game.effect.ShakeY();
+      const int across = c.mode != 0 ? game.effect.ShakeY() : game.effect.ShakeX();
+      EXPECT_EQ(along, expected) << "frame k + " << j;
+      EXPECT_EQ(across, 0);
       if (expected != 0) ++shakenFrames;
       const bool resumed = game.waitState != WAIT_EFFECT;
       EXPECT_EQ(resumed, j >= c.frames) << "the script resumes in frame k + " << c.frames;
