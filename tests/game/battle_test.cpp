@@ -28,6 +28,10 @@ std::string EnemyRow(int id, const char* name, int hp, int gauge, int attack, in
   return row;
 }
 
+// With seed 10 the first two choices of an enemy's target among two members
+// both fall on the first member.
+constexpr unsigned kOgresTakeTheFirstMember = 10;
+
 class BattleTest : public GameDataFixture {
  protected:
   void SetUp() override {
@@ -90,6 +94,19 @@ class BattleTest : public GameDataFixture {
     m_frame = 0;
     m_events.clear();
     m_trace.clear();
+  }
+
+  // Two members against the ogre of party 2, whose gauge fills from 90 one
+  // point a frame; it queues its choice only when its slide-in has ended
+  // (frame 24), chooses the first member in frame 54 and attacks in frame
+  // 114, while the first member's menu (open from frame 100) waits. Its 200
+  // attack fells anyone.
+  void StartOgreBattle() {
+    WriteSettings("PlayerATBSpeed=3\r\nEnemyATBSpeed=3\r\n");
+    SeedRandom(kOgresTakeTheFirstMember);
+    StartBattle(2, 2);
+    EXPECT_EQ(RunUntil("[オーガ] から [0]へ こうげき"), 54);
+    EXPECT_EQ(RunUntil("[ディノ] コマンド入力"), 100);
   }
 
   // How many frames' traces contain the text.
@@ -346,9 +363,6 @@ TEST_F(BattleTest, DefendOrPassKeepsTheMemberOutUntilAnotherMemberHasHadTheMenu)
   }
 }
 
-// With seed 10 the first two choices of an enemy's target among two members
-// both fall on the first member.
-constexpr unsigned kOgresTakeTheFirstMember = 10;
 
 TEST_F(BattleTest, MemberFelledWhileChoosingLosesItsMenuAndCursorAtOnce) {
   struct Case {
@@ -360,15 +374,8 @@ TEST_F(BattleTest, MemberFelledWhileChoosingLosesItsMenuAndCursorAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.open);
     StartOver();
-    // The ogre's gauge fills from 90 one point a frame, but it queues its
-    // choice only when its slide-in has ended (frame 24); its 200 attack
-    // fells anyone, and it runs while the first member's menu is open.
-    WriteSettings("PlayerATBSpeed=3\r\nEnemyATBSpeed=3\r\n");
-    SeedRandom(kOgresTakeTheFirstMember);
-    StartBattle(2, 2);
+    StartOgreBattle();
     CBattle& battle = Battle();
-    EXPECT_EQ(RunUntil("[オーガ] から [0]へ こうげき"), 54);
-    EXPECT_EQ(RunUntil("[ディノ] コマンド入力"), 100);
     for (int key : c.keys) {
       Frame();
       Frame({key});
@@ -480,12 +487,8 @@ TEST_F(BattleTest, EnemyWhoseTargetFellStrikesAnotherMember) {
 }
 
 TEST_F(BattleTest, FallenMembersQueuedAttackLandsWithoutItsWalk) {
-  WriteSettings("PlayerATBSpeed=3\r\nEnemyATBSpeed=3\r\n");
-  SeedRandom(kOgresTakeTheFirstMember);
-  StartBattle(2, 2);
+  StartOgreBattle();
   CBattle& battle = Battle();
-  EXPECT_EQ(RunUntil("[オーガ] から [0]へ こうげき"), 54);
-  ASSERT_EQ(RunUntil("[ディノ] コマンド入力"), 100);
   // The attack is chosen in frame 104 and due at 164; the ogre's blow fells
   // the member at 134 and holds the lock until 194.
   EXPECT_EQ(FightFirstTarget(), 104);
