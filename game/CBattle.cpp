@@ -364,9 +364,6 @@ void CBattle::CloseCommandMenu() {
   cmdWindow.SetVisible(0);
   subWindow.SetVisible(0);
   mark.visible = 0;
-  // Released here rather than when another member takes the menu, so that a
-  // member who acts alone gets the menu again.
-  commandingMember = -1;
 }
 
 void CBattle::OnSelect(CFrameWindow* window, int value) {
@@ -382,6 +379,9 @@ void CBattle::OnSelect(CFrameWindow* window, int value) {
   if (window == &subWindow) {
     CPlayerChar* member = Member(commandingMember);
     if (member == nullptr || member->hp <= 0) return;
+    // The member stays the commanding one, so it is not queued again with
+    // its still-full gauge until another member has had the menu: defending
+    // lasts until its next command.
     if (value == CMD_DEFEND) member->defending = 1;
     if (value == CMD_DEFEND || value == CMD_PASS) CloseCommandMenu();
     return;
@@ -393,6 +393,10 @@ void CBattle::OnSelect(CFrameWindow* window, int value) {
     targetSelection = 0;
     if (CPlayerChar* member = Member(commandingMember)) member->battle.queuedAttack = 1;
     CloseCommandMenu();
+    // An attacker is let go at once: its queued attack keeps it out of the
+    // ready queue until the attack has ended and its gauge refilled, and a
+    // member who fights alone must get its turns back.
+    commandingMember = -1;
   }
 }
 

@@ -119,8 +119,7 @@ class CBattle : public CCoWndManager {
   void CheckAnnihilation();
   // The steps of the game's battle end, after an escape or an annihilation.
   void ReturnToGame();
-  // The commanding member's menu is closed: the mark and both menus hidden,
-  // and the member free to be queued again with a still-full gauge.
+  // The commanding member's menu is closed: the mark and both menus hidden.
   void CloseCommandMenu();
   CPlayerChar* Member(int slot) const;
   CEnemy* Enemy(int index) const;

@@ -43,11 +43,14 @@ void CEffect::StartShake(int mode, int frames, double shakePeriod, int shakeAmpl
 void CEffect::StartMosaic() { Start(EFFECT_MOSAIC, kMosaicFrames); }
 
 void CEffect::CountDown() {
-  if (counter == 0) return;
+  if (counter == 0) {
+    // The frame in which a shake ran out was still drawn shaken; from the
+    // next one on no offset is left over, also on the screens that never draw
+    // the field's effect (camp, shop, battle).
+    offset = 0;
+    return;
+  }
   --counter;
-  // Screens that do not draw the field's effect (camp, shop, battle) must
-  // not keep the last shake offset.
-  if (counter == 0) offset = 0;
 }
 
 void CEffect::Draw() {

@@ -37,7 +37,8 @@ class CEffect {
   void StartShake(int mode, int frames, double period, int amplitude);
   void StartMosaic();
 
-  // One update: the counter goes down by one while an effect runs.
+  // One update: the counter goes down by one while an effect runs; an idle
+  // effect drops a shake offset left from the frame before.
   void CountDown();
   bool IsRunning() const { return counter > 0; }
   bool IsMosaicRunning() const { return counter > 0 && type == EFFECT_MOSAIC; }

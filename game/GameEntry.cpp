@@ -71,3 +71,10 @@ void StepGameFrame(CGame& game) {
   game.Draw();
   game.effect.DrawMosaic();
 }
+
+void UseGameFont() {
+  SetDefaultFontSize(11);
+  SetDefaultFontThickness(1);
+  SetDefaultFontSpacing(-1);
+  SetDefaultFontFace("ＭＳ ゴシック", -1);
+}

@@ -22,4 +22,9 @@ int GetProductVersion(char* out);
 // mosaic itself.
 void StepGameFrame(CGame& game);
 
+// The default font every game window is laid out for: 11 points, thickness
+// 1, characters one pixel closer than their advance, "ＭＳ ゴシック" in the
+// system's text code.
+void UseGameFont();
+
 #endif

@@ -145,18 +145,17 @@ int expGetTreasure(lua_State* L) {
   lua_settop(L, 0);
   CGame& game = Game();
   const TreasureInfo* info = FindTreasure(mapId, number);
-  CMapObject* chest = game.script.currentObject;
-  // Only a chest's own event can open it, and only a treasure that has a
-  // flag can be taken: else the script gets nothing.
-  if (info == nullptr || info->index < 0 || info->index >= kTreasureFlagCount ||
-      chest == nullptr) {
+  // Only a treasure that has a flag can be taken: else the script gets nothing.
+  if (info == nullptr || info->index < 0 || info->index >= kTreasureFlagCount) {
     lua_pushstring(L, "");
     return 1;
   }
   game.treasureFlags.SetTaken(info->index);
   ItemData item;
   CDataManager::GetInstance().LoadItem(info->index, &item);
-  chest->stepFrame = 1;
+  // A treasure given with no map object's event running (from InitProc, say)
+  // has no chest to show opened.
+  if (CMapObject* chest = game.script.currentObject) chest->stepFrame = 1;
   game.party.AddItem(1, info->index);
   printf("[%s]\n", item.name);
   lua_pushstring(L, item.name);

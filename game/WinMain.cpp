@@ -49,10 +49,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   if (InitLibrary() == -1) return -1;
   SelectDrawTarget(kBackScreen);
-  SetDefaultFontSize(11);
-  SetDefaultFontThickness(1);
-  SetDefaultFontSpacing(-1);
-  SetDefaultFontFace("ＭＳ ゴシック", -1);
+  UseGameFont();
   SeedRandom(static_cast<uint32_t>(time(nullptr)));
 
   CFrameRate frameRate;

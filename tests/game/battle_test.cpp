@@ -28,6 +28,10 @@ std::string EnemyRow(int id, const char* name, int hp, int gauge, int attack, in
   return row;
 }
 
+// With seed 10 the first two choices of an enemy's target among two members
+// both fall on the first member.
+constexpr unsigned kOgresTakeTheFirstMember = 10;
+
 class BattleTest : public GameDataFixture {
  protected:
   void SetUp() override {
@@ -41,10 +45,12 @@ class BattleTest : public GameDataFixture {
     WriteTable("lvinfo\\LvInfo003.csv", {"1,0,33,21,8,7,6,9,9,10"});
     WriteTable("lvinfo\\LvInfo004.csv", {"1,0,35,22,8,7,6,9,9,10"});
     // Party 1: the slime at x 40 and the goblin at x 100; party 2: one ogre;
-    // party 3: nobody.
+    // party 3: nobody; party 4: the slime alone; party 5: two ogres.
     WriteTable("enemy\\EnemyPartyTable.csv", {"1,two,0,1,3,7,0,0,0,0,0,0,0,0,0,0,0,0",
                                               "2,ogre,0,2,9,0,0,0,0,0,0,0,0,0,0,0,0,0",
-                                              "3,none,0,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0"});
+                                              "3,none,0,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+                                              "4,slime,0,2,3,0,0,0,0,0,0,0,0,0,0,0,0,0",
+                                              "5,ogres,0,1,9,9,0,0,0,0,0,0,0,0,0,0,0,0"});
     WriteTable("enemy\\ArrangeTable.csv", {"1,2,40,60,100,60,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
                                            "2,1,60,60,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"});
     WriteTable("enemy\\EnemyTable.csv", {EnemyRow(3, "スライム", 20, 40, 11, 10, 5, 7),
@@ -77,6 +83,38 @@ class BattleTest : public GameDataFixture {
 
   static CGame& Game() { return *CGame::GetInstance(); }
   static CBattle& Battle() { return Game().battle; }
+  static CPlayerChar* Member(int slot) { return Game().party.GetMember(slot); }
+  static std::string Name(int slot) { return Member(slot)->name; }
+
+  // Ends the fixture's battle and empties the party, for a table's next case.
+  void StartOver() {
+    Battle().Release();
+    Game().party.ClearMembers();
+    Game().SetMode();
+    m_frame = 0;
+    m_events.clear();
+    m_trace.clear();
+  }
+
+  // Two members against the ogre of party 2, whose gauge fills from 90 one
+  // point a frame; it queues its choice only when its slide-in has ended
+  // (frame 24), chooses the first member in frame 54 and attacks in frame
+  // 114, while the first member's menu (open from frame 100) waits. Its 200
+  // attack fells anyone.
+  void StartOgreBattle() {
+    WriteSettings("PlayerATBSpeed=3\r\nEnemyATBSpeed=3\r\n");
+    SeedRandom(kOgresTakeTheFirstMember);
+    StartBattle(2, 2);
+    EXPECT_EQ(RunUntil("[オーガ] から [0]へ こうげき"), 54);
+    EXPECT_EQ(RunUntil("[ディノ] コマンド入力"), 100);
+  }
+
+  // How many frames' traces contain the text.
+  int CountFrames(const std::string& text) const {
+    int count = 0;
+    for (const Event& event : m_events) count += event.trace.find(text) != std::string::npos;
+    return count;
+  }
 
   static void WriteSettings(const std::string& battleKeys) {
     WriteFileBytes("fixture\\debug.ini", "[Battle]\r\n" + battleKeys);
@@ -262,8 +300,8 @@ TEST_F(BattleTest, MembersReadyTogetherTakeTheMenuInSlotOrderAndPassingFreesIt) 
   EXPECT_EQ(RunUntil("コマンド入力"), 100);
   EXPECT_EQ(battle.commandingMember, 0);
   EXPECT_EQ(battle.readyQueue, std::list<int32_t>{1});
-  // Passing closes the menu and frees the member, who goes back to the
-  // queue with its full gauge; the next member takes the menu in that frame.
+  // Passing closes the menu; the next member takes the menu in that frame,
+  // and the one who passed goes back to the queue with its full gauge.
   std::vector<int> commanding;
   for (int turn = 0; turn < 3; ++turn) {
     ChooseSubCommand(1);
@@ -273,19 +311,256 @@ TEST_F(BattleTest, MembersReadyTogetherTakeTheMenuInSlotOrderAndPassingFreesIt) 
   EXPECT_EQ(Game().party.GetMember(0)->atbGauge, 100);
 }
 
-TEST_F(BattleTest, LoneMemberWhoDefendsGetsTheMenuAgain) {
+TEST_F(BattleTest, DefendOrPassKeepsTheMemberOutUntilAnotherMemberHasHadTheMenu) {
+  struct Case {
+    int members;
+    int entry;  // of the sub-menu: 0 defend, 1 pass
+    int defending;
+    int standingFrame;  // 3 (ready) while defending, else 1
+  };
+  const Case cases[] = {{2, 0, 1, 3}, {2, 1, 0, 1}, {1, 0, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.members << " members, entry " << c.entry);
+    StartOver();
+    WriteSettings("PlayerATBSpeed=3\r\n");
+    StartBattle(c.members, 1);
+    CBattle& battle = Battle();
+    CPlayerChar* first = Game().party.GetMember(0);
+    // The first member is ready at frame 50, a second one at frame 100.
+    first->atbGauge = 50;
+    ASSERT_EQ(RunUntil("コマンド入力"), 50);
+    const std::string chosen = ChooseSubCommand(c.entry);
+    const int choice = m_frame;
+    EXPECT_EQ(chosen.find("コマンド入力"), std::string::npos) << "no menu in the frame of the choice";
+    EXPECT_EQ(battle.cmdWindow.visible, 0);
+    EXPECT_EQ(battle.commandingMember, 0);
+    while (m_frame < 99) {
+      ASSERT_EQ(Frame().find("コマンド入力"), std::string::npos) << "frame " << m_frame;
+      ASSERT_EQ(first->defending, c.defending) << "frame " << m_frame;
+      ASSERT_EQ(first->battle.frameIndex, c.standingFrame) << "frame " << m_frame;
+    }
+    EXPECT_EQ(first->atbGauge, 100) << "the gauge stays full";
+    EXPECT_TRUE(battle.readyQueue.empty()) << "the commanding member is never queued";
+    if (c.members == 1) {
+      // Nobody else ever takes the menu: the lone member keeps its choice.
+      for (int i = 0; i < 400; ++i) ASSERT_EQ(Frame().find("コマンド入力"), std::string::npos);
+      EXPECT_EQ(first->defending, c.defending);
+      continue;
+    }
+    const CPlayerChar* second = Game().party.GetMember(1);
+    EXPECT_NE(Frame().find(std::string("[") + second->name + "] コマンド入力"), std::string::npos);
+    EXPECT_EQ(m_frame, 100);
+    EXPECT_EQ(battle.commandingMember, 1);
+    EXPECT_EQ(first->defending, c.defending) << "until its own next command";
+    Frame();
+    EXPECT_EQ(battle.readyQueue, std::list<int32_t>{0}) << "queued again once another has the menu";
+    // The second member passes; the first takes the menu in that frame.
+    EXPECT_NE(ChooseSubCommand(1).find(std::string("[") + first->name + "] コマンド入力"),
+              std::string::npos);
+    EXPECT_EQ(battle.commandingMember, 0);
+    EXPECT_EQ(first->defending, 0);
+    EXPECT_GT(m_frame, choice);
+  }
+}
+
+
+TEST_F(BattleTest, MemberFelledWhileChoosingLosesItsMenuAndCursorAtOnce) {
+  struct Case {
+    const char* open;
+    std::vector<int> keys;  // pressed one frame each, from the frame after the menu opens
+  };
+  const Case cases[] = {
+      {"command menu", {}}, {"sub-menu", {KEY_RIGHT}}, {"target cursor", {KEY_X}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    StartOver();
+    StartOgreBattle();
+    CBattle& battle = Battle();
+    for (int key : c.keys) {
+      Frame();
+      Frame({key});
+    }
+    EXPECT_EQ(battle.subWindow.visible, c.keys == std::vector<int>{KEY_RIGHT} ? 1 : 0);
+    EXPECT_EQ(battle.targetSelection, c.keys == std::vector<int>{KEY_X} ? 1 : 0);
+    EXPECT_EQ(RunUntil("DoAction 敵コマンド実行"), 114);
+    // The blow lands 20 frames later: 200 - 9 / 2.
+    const std::string felled = "[ディノ]に[196]のダメージ\n[ディノ]戦闘不能\n";
+    EXPECT_EQ(RunUntil("戦闘不能"), 134);
+    EXPECT_NE(m_events.back().trace.find(felled), std::string::npos) << m_events.back().trace;
+    EXPECT_EQ(battle.commandingMember, -1);
+    EXPECT_EQ(battle.targetSelection, 0);
+    EXPECT_EQ(battle.cmdWindow.visible, 0);
+    EXPECT_EQ(battle.subWindow.visible, 0);
+    EXPECT_EQ(battle.mark.visible, 0);
+    EXPECT_EQ(battle.phase, PHASE_FIGHT);
+    // Nothing the fallen member had open takes a key any more.
+    const std::string afterwards = Frame({KEY_X}) + Frame() + Frame({KEY_X});
+    EXPECT_EQ(afterwards.find("敵選択"), std::string::npos) << afterwards;
+    EXPECT_TRUE(battle.actions.GetQueue(0).empty());
+    // The second member, ready since frame 100, gets the menu when the lock
+    // is cleared 60 frames after the blow.
+    EXPECT_EQ(RunUntil("[" + Name(1) + "] コマンド入力"), 194);
+  }
+}
+
+TEST_F(BattleTest, EnemyAttackSettingSkipsTheBlowOrHalvesIt) {
+  struct Case {
+    int setting;
+    int damage;  // of the slime's first blow; -1: none is dealt
+  };
+  // The slime's 11 against the member's defence 9: 11 - 4 = 7, halved 3.
+  const Case cases[] = {{0, 7}, {2, 3}, {1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    StartOver();
+    char keys[128];
+    snprintf(keys, sizeof keys, "EnemyATBSpeed=3\r\nEnemyAtack=%d\r\n", c.setting);
+    WriteSettings(keys);
+    StartBattle(1, 4);
+    CBattle& battle = Battle();
+    CEnemy& slime = *battle.enemies[0];
+    // Full at frame 60, the choice 30 frames later, the attack 60 after that.
+    EXPECT_EQ(RunUntil("[スライム] から [0]へ こうげき"), 90);
+    const int attack = RunUntil("DoAction 敵コマンド実行");
+    EXPECT_EQ(attack, 150);
+    EXPECT_NE(m_events.back().trace.find("アクションリストチェック ロック(敵コマンド実行) nActor"),
+              std::string::npos);
+    const int unlock = RunUntil("SetSomeoneActing [0]");
+    for (int i = 0; i < 500; ++i) Frame();
+    if (c.damage < 0) {
+      EXPECT_EQ(unlock, attack + 60) << "only the pause";
+      EXPECT_EQ(m_trace.find("のダメージ"), std::string::npos);
+      EXPECT_EQ(Member(0)->hp, 40);
+      EXPECT_EQ(CountFrames("DoAction"), 2) << "one turn in the whole battle";
+      EXPECT_EQ(slime.values.atbGauge, 100);
+      EXPECT_EQ(slime.queued, 1);
+      continue;
+    }
+    EXPECT_EQ(unlock, attack + 20 + 60);
+    const std::string blow = "[ディノ]に[" + std::to_string(c.damage) + "]のダメージ";
+    EXPECT_EQ(FrameOf(blow), attack + 20);
+    EXPECT_GE(CountFrames("DoAction 敵コマンド実行"), 2) << "the slime attacks again";
+  }
+}
+
+TEST_F(BattleTest, AttackOnAFallenEnemyTurnsToALivingOne) {
   WriteSettings("PlayerATBSpeed=3\r\n");
+  StartBattle(2, 1);
+  CBattle& battle = Battle();
+  // Both members pick the goblin (the rightmost enemy); the first one's blow
+  // fells it before the second one's attack runs.
+  ASSERT_EQ(RunUntil("[ディノ] コマンド入力"), 100);
+  FightFirstTarget();
+  EXPECT_NE(m_trace.find("[" + Name(1) + "] コマンド入力"), std::string::npos);
+  FightFirstTarget();
+  EXPECT_EQ(battle.actions.GetQueue(0).size(), 2u);
+  EXPECT_EQ(battle.actions.GetQueue(0).back()->target, 1);
+  EXPECT_EQ(battle.actions.GetQueue(0).front()->target, 1);
+  const int felled = RunUntil("[ゴブリン] 残りHP [0]");
+  ASSERT_GT(felled, 0);
+  const int retarget = RunUntil("[1] がいない為 対象再設定");
+  ASSERT_GT(retarget, felled);
+  const std::string expected = "DoPlayerAction プレーヤ コマンド実行\n[1] がいない為 対象再設定\n[" +
+                               Name(1) + "] から [0]へ こうげき\n";
+  EXPECT_NE(m_events.back().trace.find(expected), std::string::npos) << m_events.back().trace;
+  // The second member's 8 against the slime's defence 10: 8 - 5 = 3.
+  EXPECT_EQ(RunUntil("[スライム]に[3]のダメージ"), retarget + 40);
+}
+
+TEST_F(BattleTest, EnemyWhoseTargetFellStrikesAnotherMember) {
+  // Both ogres are ready when their slide-in ends at frame 24; the one
+  // pushed last chooses first, in frame 54, the other in frame 55.
+  WriteSettings("EnemyATBSpeed=3\r\n");
+  SeedRandom(kOgresTakeTheFirstMember);
+  StartBattle(2, 5);
+  EXPECT_EQ(RunUntil("[オーガ] から [0]へ こうげき"), 54);
+  EXPECT_EQ(RunUntil("[オーガ] から [0]へ こうげき"), 55) << "both chose the first member";
+  // The first blow fells the first member; the second ogre attacks once the
+  // lock is cleared and turns to the member still standing (200 - 7 / 2).
+  EXPECT_EQ(RunUntil("[ディノ]に[196]のダメージ"), 134);
+  EXPECT_EQ(Member(0)->hp, 0);
+  EXPECT_EQ(RunUntil("DoAction 敵コマンド実行"), 194);
+  EXPECT_EQ(Battle().target, 1);
+  EXPECT_EQ(RunUntil("[" + Name(1) + "]に[197]のダメージ"), 214);
+  EXPECT_EQ(CountFrames("[ディノ]に["), 1);
+  EXPECT_EQ(Battle().phase, PHASE_ANNIHILATED);
+}
+
+TEST_F(BattleTest, FallenMembersQueuedAttackLandsWithoutItsWalk) {
+  StartOgreBattle();
+  CBattle& battle = Battle();
+  // The attack is chosen in frame 104 and due at 164; the ogre's blow fells
+  // the member at 134 and holds the lock until 194.
+  EXPECT_EQ(FightFirstTarget(), 104);
+  EXPECT_EQ(RunUntil("[ディノ]に[196]のダメージ"), 134);
+  EXPECT_EQ(m_events.back().trace.find("戦闘不能"), std::string::npos) << "no longer commanding";
+  // The fallen member's attack still runs: no walk up, the blow at once
+  // (12 against defence 0) and no walk back.
+  EXPECT_EQ(RunUntil("DoPlayerAction プレーヤ コマンド実行"), 194);
+  const std::string expected =
+      "[ディノ] から [0]へ こうげき\nSetSomeoneActing [1]\nアクションリストチェック ロック Actor[0]\n"
+      "[オーガ]に[12]のダメージ\n[オーガ] 残りHP [488]\nアクションリストチェック ロック 解除 Actor[0]\n";
+  EXPECT_NE(m_events.back().trace.find(expected), std::string::npos) << m_events.back().trace;
+  EXPECT_EQ(Member(0)->battle.frameIndex, 13);
+  EXPECT_EQ(Member(0)->battle.offsetX, 0);
+  EXPECT_EQ(battle.playerAttackStage, ATTACK_NONE);
+}
+
+TEST_F(BattleTest, FallenEnemysQueuedAttackStillStrikes) {
+  WriteSettings("PlayerATBSpeed=3\r\nEnemyATBSpeed=3\r\n");
   StartBattle(1, 1);
   CBattle& battle = Battle();
-  ASSERT_EQ(RunUntil("コマンド入力"), 100);
-  // Defending closes the menu and frees the member; being the only one
-  // ready, it takes the menu again in the same frame (which clears the
-  // defend flag, as any new menu does).
-  const std::string trace = ChooseSubCommand(0);
-  EXPECT_NE(trace.find("[ディノ] コマンド入力"), std::string::npos);
-  EXPECT_EQ(battle.commandingMember, 0);
-  EXPECT_EQ(battle.cmdWindow.visible, 1);
-  EXPECT_EQ(Game().party.GetMember(0)->atbGauge, 100);
+  Member(0)->atbGauge = 50;
+  ASSERT_EQ(RunUntil("[ディノ] コマンド入力"), 50);
+  // The member's attack on the goblin is due at 114; the goblin chooses at
+  // 90 and its attack is due at 150, held back by the member's lock.
+  EXPECT_EQ(FightFirstTarget(), 54);
+  EXPECT_EQ(RunUntil("[ゴブリン] から [0]へ こうげき"), 90);
+  EXPECT_EQ(RunUntil("[ゴブリン] 残りHP [0]"), 154);
+  // When the lock is cleared the fallen goblin's attack runs all the same:
+  // its 13 against defence 9 is 9, where the slime's would be 7.
+  const int attack = RunUntil("DoAction 敵コマンド実行");
+  EXPECT_EQ(attack, 234);
+  EXPECT_EQ(battle.actor, 1);
+  EXPECT_EQ(battle.enemies[1]->pose, ENEMY_POSE_ATTACK);
+  EXPECT_EQ(RunUntil("[ディノ]に[9]のダメージ"), attack + 20);
+}
+
+TEST_F(BattleTest, CancelFromTheTargetCursorOrTheSubMenuReturnsToTheCommandMenu) {
+  struct Case {
+    const char* from;
+    int key;  // opens it from the command menu
+  };
+  const Case cases[] = {{"target cursor", KEY_X}, {"sub-menu", KEY_RIGHT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    StartOver();
+    WriteSettings("PlayerATBSpeed=3\r\n");
+    StartBattle(1, 1);
+    CBattle& battle = Battle();
+    CCursor& cursor = Game().cursor;
+    ASSERT_EQ(RunUntil("コマンド入力"), 100);
+    Frame();
+    Frame({c.key});
+    EXPECT_TRUE(c.key == KEY_X ? battle.targetSelection == 1 : battle.subWindow.active == 1);
+    if (c.key == KEY_X) EXPECT_EQ(cursor.x, 100 - 8) << "on the goblin";
+    Frame();
+    const std::string cancelled = Frame({KEY_Z});
+    EXPECT_EQ(battle.targetSelection, 0);
+    EXPECT_EQ(battle.subWindow.visible, 0);
+    EXPECT_EQ(battle.cmdWindow.visible, 1);
+    // The shared cursor is back beside the command menu's current entry:
+    // window (25, 170), entry (10, 8), the tip 16 pixels left of the text.
+    EXPECT_EQ(cursor.x, 25 + 10 - 16);
+    EXPECT_EQ(cursor.y, 170 + 8);
+    EXPECT_EQ(battle.commandingMember, 0);
+    EXPECT_TRUE(battle.actions.GetQueue(0).empty());
+    EXPECT_EQ(cancelled.find("コマンド入力"), std::string::npos);
+    // The command menu takes the keys again: X chooses the fight once more.
+    Frame();
+    EXPECT_NE(Frame({KEY_X}).find("敵選択開始"), std::string::npos);
+    EXPECT_EQ(battle.targetSelection, 1);
+  }
 }
 
 TEST_F(BattleTest, AnnihilationRestoresThePartyOnX) {

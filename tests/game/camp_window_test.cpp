@@ -13,6 +13,7 @@
 #include "CCampWindow.h"
 #include "CGame.h"
 #include "CPlayerParty.h"
+#include "GameEntry.h"
 #include "system/system_state.h"
 #include "camp_fixture.h"
 
@@ -570,12 +571,105 @@ TEST_F(GameCampTest, SOnTheFieldOpensTheCampAndTheGameRunsAndDrawsIt) {
   EXPECT_EQ(camp.visible, 0);
 }
 
-// The camp and its screens with the game's own pictures and tables, kept as
-// artefacts for a person to look at.
+constexpr Rgb kGrey = {144, 144, 144};
+const char* const kJobNames[] = {"すっぴん", "せんし", "くろまどうし", "しろまどうし"};
+
+// A text formatted as the windows format theirs, into 64 bytes.
+template <typename... Args>
+std::string Text(const char* format, Args... args) {
+  char text[64];
+  snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+IntRect PictureAt(int x, int y, int width, int height) { return {x, y, x + width, y + height}; }
+
+// The camp as it opens: each member's row (name, job, level, HP and MP at
+// 55 pixels a row), the job and ability entries (grey), the six menu
+// entries, the play time and the money.
+std::vector<PlacedText> CampTexts(const CGame& game) {
+  std::vector<PlacedText> texts;
+  for (int i = 0; i < kPartyMemberSlots; ++i) {
+    const CPlayerChar* m = game.party.GetMember(i);
+    if (m == nullptr) continue;
+    const int row = 55 * i;
+    texts.push_back({20, 15 + row, m->name, kWhite});
+    texts.push_back({95, 15 + row, kJobNames[m->job], kWhite});
+    texts.push_back({25, 26 + row, Text("ＬＶ %4d", m->level), kWhite});
+    texts.push_back({110, 42 + row, Text("ＨＰ　%4d ／ %4d", m->hp, m->base.maxHp), kWhite});
+    texts.push_back({110, 51 + row, Text("ＭＰ　%4d ／ %4d", m->mp, m->base.maxMp), kWhite});
+  }
+  texts.push_back({250 + 8, 0 + 10, "ジョブ", kGrey});
+  texts.push_back({250 + 8, 0 + 28, "アビリティ", kGrey});
+  const char* entries[] = {"アイテム", "まほう", "そうび", "ステータス", "コンフィグ", "セーブ"};
+  for (int k = 0; k < 6; ++k) texts.push_back({250 + 8, 50 + 8 + 18 * k, entries[k], kWhite});
+  const unsigned seconds = static_cast<unsigned>(game.playTime);
+  texts.push_back({245 + 7, 170 + 7, "TIME", kWhite});
+  texts.push_back(
+      {245 + 30, 170 + 17, Text("%02d : %02d", seconds / 3600, seconds / 60 % 60), kWhite});
+  texts.push_back({240 + 18, 205 + 6, Text("%9d", game.party.money), kWhite});
+  texts.push_back({240 + 50, 205 + 18, "ギル", kWhite});
+  return texts;
+}
+
+// The member pictures of the camp's rows and the cursor.
+std::vector<IntRect> CampPictures(const CGame& game) {
+  std::vector<IntRect> pictures;
+  for (int i = 0; i < kPartyMemberSlots; ++i) {
+    const CPlayerChar* m = game.party.GetMember(i);
+    if (m != nullptr) pictures.push_back(PictureAt(m->backRow != 0 ? 40 : 20, 35 + 55 * i, 24, 24));
+  }
+  pictures.push_back(PictureAt(game.cursor.x, game.cursor.y, 16, 16));
+  return pictures;
+}
+
+// The status page of one member.
+std::vector<PlacedText> StatusTexts(const CPlayerChar& m) {
+  const CharParams& p = m.params;
+  const LevelParams& b = m.base;
+  const int toNext = CDataManager::GetInstance().GetExpToNext(m.level, m.characterNumber, m.exp);
+  return {
+      {40, 10, m.name, kWhite},
+      {140, 10, Text("%s ： %d", kJobNames[m.job], m.jobLevel), kWhite},
+      {40, 25, Text("ＬＶ　　　　  %4d", m.level), kWhite},
+      {40, 40, Text("ＨＰ　%4d ／ %4d", m.hp, b.maxHp), kWhite},
+      {40, 55, Text("ＭＰ　%4d ／ %4d", m.mp, b.maxMp), kWhite},
+      {40, 70, Text("けいけんち　　　　%8d", m.exp), kWhite},
+      {40, 85, Text("つぎのLvまで　　　%8d", toNext), kWhite},
+      {40, 120, Text("こうげき　　　　%3d", p.attack), kWhite},
+      {40, 135, Text("ぼうぎょ　　　　%3d", p.defence), kWhite},
+      {40, 150, Text("まほうぼうぎょ　%3d", p.magicDefence), kWhite},
+      {40, 165, Text("かいひりつ　　　%3d", p.evasion), kWhite},
+      {40, 180, Text("まほうかいひ　　%3d", p.magicEvasion), kWhite},
+      {40, 195, Text("そうびのおもさ　%3d", p.equipWeight), kWhite},
+      {190, 120, Text("ちから　　　　%3d", b.strength), kWhite},
+      {190, 135, Text("たいりょく　　%3d", b.stamina), kWhite},
+      {190, 150, Text("すばやさ　　　%3d", b.agility), kWhite},
+      {190, 165, Text("まりょく　　　%3d", b.magic), kWhite},
+      {190, 180, Text("せいしん　　　%3d", b.spirit), kWhite},
+      {190, 195, Text("うん　　　　　%3d", b.luck), kWhite},
+      {40, 215, "そうびできる武器", kWhite},
+      {210 + 10, 30 + 10, "!たたかう", kWhite},
+      {250 + 8, 0 + 8, "ステータス", kWhite},
+  };
+}
+
+void ExpectTextsAsLaidOut(const std::vector<PlacedText>& texts,
+                          const std::vector<IntRect>& pictures) {
+  const TextLayoutCheck check = CheckTextLayout(texts, pictures);
+  EXPECT_EQ(check.emptyTexts, "");
+  EXPECT_GT(check.glyphPixels, 30 * static_cast<int>(texts.size()));
+  EXPECT_EQ(check.mismatches, 0) << "pixels that the game's font does not draw there";
+  EXPECT_EQ(check.touchingTexts, "");
+}
+
+// The camp and its screens with the game's own pictures, tables and font,
+// kept as artefacts for a person to look at.
 class CampScreenshotTest : public StartedLibraryTest {
  protected:
   void SetUp() override {
     StartedLibraryTest::SetUp();
+    UseGameFont();
     SetGameDataFolder(RepositoryDataFolder().c_str());
     CDataManager::GetInstance().windowSkinLoaded = 0;
     ASSERT_EQ(SelectDrawTarget(-2), 0);
@@ -622,7 +716,10 @@ TEST_F(CampScreenshotTest, CampMenuArrangementMagicAndStatus) {
   PressKeys(&keyboard, {});
   game.camp.Update(keyboard);  // the focus on the camp menu
   Shot(game, "game_camp.png");
-  EXPECT_TRUE(AnyPixelIs(260, 60, 320, 160, kWhite)) << "the menu's texts";
+  {
+    SCOPED_TRACE("camp");
+    ExpectTextsAsLaidOut(CampTexts(game), CampPictures(game));
+  }
   press(KEY_LEFT);
   press(KEY_DOWN);
   press(KEY_X);
@@ -643,7 +740,12 @@ TEST_F(CampScreenshotTest, CampMenuArrangementMagicAndStatus) {
   press(KEY_X);
   ASSERT_EQ(game.camp.status.visible, 1);
   Shot(game, "game_camp_status.png");
-  EXPECT_TRUE(AnyPixelIs(40, 120, 200, 200, kWhite)) << "the values";
+  {
+    SCOPED_TRACE("status");
+    const CPlayerChar* shown = game.party.GetMember(game.camp.status.memberIndex);
+    ASSERT_NE(shown, nullptr);
+    ExpectTextsAsLaidOut(StatusTexts(*shown), {PictureAt(6, 10, 24, 24)});
+  }
   game.party.ClearMembers();
 }
 

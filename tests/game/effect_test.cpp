@@ -168,14 +168,59 @@ TEST_F(EffectTest, ShakeOffsetFollowsTheSineOfTheCounter) {
   EXPECT_EQ(effect.ShakeY(), 0);
 }
 
-TEST_F(EffectTest, ShakeOffsetEndsWithTheShakeOrTheNextEffect) {
+// The offset the drawing of frame k + j adds for a shake of n frames started
+// in the update of frame k: each frame's field drawing computes it from the
+// counter for the next frame's pictures, the counter falls by one per update
+// from n, and the offset computed once the counter is 0 is 0.
+int ShakenOffset(int j, int n, double period, int amplitude) {
+  if (j < 1 || j > n) return 0;
+  const int counterAtPreviousDraw = n - (j - 1);
+  return static_cast<int>(sin(counterAtPreviousDraw / period) * amplitude);
+}
+
+TEST_F(EffectTest, ShakeMovesTheDrawingOfEachOfItsFrames) {
+  struct Case {
+    int mode;
+    int frames;
+    double period;
+    int amplitude;
+    // The resumed script opens the shop in the update that ends the shake,
+    // so no field drawing clears the offset afterwards.
+    bool shopAfter;
+  };
+  // Vertical, period 2, amplitude 4: the last shaken frame moves by
+  // (int)(sin(1 / 2) * 4) = 1 pixel.
+  const Case cases[] = {{0, 20, 2.0, 4, false}, {1, 6, 2.0, 4, false}, {0, 20, 2.0, 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", shop " << c.shopAfter);
+    CGame game;
+    game.SetMode();
+    game.effect.StartShake(c.mode, c.frames, c.period, c.amplitude);
+    game.waitState = WAIT_EFFECT;
+    EXPECT_EQ(ShakenOffset(c.frames, c.frames, c.period, c.amplitude), 1);
+    int shakenFrames = 0;
+    for (int j = 0; j <= c.frames + 2; ++j) {
+      if (j > 0) game.Update();
+      if (j == c.frames && c.shopAfter) {
+        game.store.visible = 1;
+        game.waitState = WAIT_STORE;
+      }
+      const int expected = ShakenOffset(j, c.frames, c.period, c.amplitude);
+      const int along = c.mode != 0 ? game.effect.ShakeX() : game.effect.ShakeY();
+      const int across = c.mode != 0 ? game.effect.ShakeY() : game.effect.ShakeX();
+      EXPECT_EQ(along, expected) << "frame k + " << j;
+      EXPECT_EQ(across, 0);
+      if (expected != 0) ++shakenFrames;
+      const bool resumed = game.waitState != WAIT_EFFECT;
+      EXPECT_EQ(resumed, j >= c.frames) << "the script resumes in frame k + " << c.frames;
+      game.Draw();
+    }
+    EXPECT_GT(shakenFrames, c.frames / 2);
+  }
+}
+
+TEST_F(EffectTest, TheNextEffectEndsTheShakeOffset) {
   CEffect effect;
-  effect.StartShake(1, 2, 0.5, 10);
-  effect.Draw();
-  ASSERT_NE(effect.offset, 0);
-  effect.CountDown();
-  effect.CountDown();
-  EXPECT_EQ(effect.offset, 0) << "no field drawing needed to end the offset";
   effect.StartShake(1, 8, 0.5, 10);
   effect.Draw();
   ASSERT_NE(effect.offset, 0);

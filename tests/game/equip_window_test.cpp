@@ -10,6 +10,7 @@
 #include "CPlayerParty.h"
 #include "CSubScreenOwner.h"
 #include "ErrorMessage.h"
+#include "GameEntry.h"
 #include "window_fixture.h"
 
 namespace {
@@ -56,10 +57,7 @@ class EquipScreenTest : public WindowTest {
     ASSERT_TRUE(CopyFileA((RepositoryDataFolder() + "\\char\\char_battle01.png").c_str(),
                           "fixture\\char\\char_battle01.png", FALSE));
     // The game's own font, so that the rows fit as they do in the game.
-    SetDefaultFontSize(11);
-    SetDefaultFontThickness(1);
-    SetDefaultFontSpacing(-1);
-    SetDefaultFontFace("ＭＳ ゴシック", -1);
+    UseGameFont();
     ASSERT_EQ(cursor.Load(), 1);
     party.Init();
     {

@@ -13,6 +13,7 @@
 #include "CSubScreenOwner.h"
 #include "CUseItem.h"
 #include "ErrorMessage.h"
+#include "GameEntry.h"
 #include "system/random.h"
 #include "window_fixture.h"
 
@@ -53,10 +54,7 @@ class ItemScreenTest : public WindowTest {
                             (std::string("fixture") + name).c_str(), FALSE));
     }
     // The game's own font, so that the rows fit as they do in the game.
-    SetDefaultFontSize(11);
-    SetDefaultFontThickness(1);
-    SetDefaultFontSpacing(-1);
-    SetDefaultFontFace("ＭＳ ゴシック", -1);
+    UseGameFont();
     ASSERT_EQ(cursor.Load(), 1);
     party.Init();
     {

@@ -739,7 +739,7 @@ TEST_F(ScriptManagerTest, AShopWaitsUntilThePlayerLeavesIt) {
   EXPECT_EQ(game.store.visible, 1);
 }
 
-TEST_F(ScriptManagerTest, TreasureIsTakenOnlyByAChestsEventAndOnlyWithinTheFlags) {
+TEST_F(ScriptManagerTest, TreasureIsTakenOnlyWithinTheFlagsAndOpensTheRunningEventsChest) {
   WriteTable("item\\NormalItem.csv", {"5,elixir,10,x", "3,ether,10,x"});
   WriteTable("treasure\\Treasure.csv", {"5,1,20", "1500,1,21", "-1,1,22", "3,1,23"});
   Game().party.Init();
@@ -750,20 +750,22 @@ TEST_F(ScriptManagerTest, TreasureIsTakenOnlyByAChestsEventAndOnlyWithinTheFlags
                        "function ExecObject(id) got = expGetTreasure(1, id) end\n",
                        &trace),
             1);
-  // InitProc has no chest to open: it gets nothing.
-  EXPECT_FALSE(Game().treasureFlags.IsTaken(3));
-  EXPECT_EQ(Game().party.GetItemCount(3), 0);
+  // InitProc runs no map object's event: the treasure is taken all the same,
+  // only no chest is shown opened.
+  EXPECT_TRUE(Game().treasureFlags.IsTaken(3));
+  EXPECT_EQ(Game().party.GetItemCount(3), 1);
+  EXPECT_NE(trace.find("lua_GetTreasure\n[ether]\n"), std::string::npos) << trace;
   lua_getfield(Script().state, LUA_GLOBALSINDEX, "fromInit");
-  EXPECT_STREQ(lua_tostring(Script().state, -1), "");
+  EXPECT_STREQ(lua_tostring(Script().state, -1), "ether");
   lua_settop(Script().state, 0);
+  for (int eventId : {20, 21}) EXPECT_EQ(FindObject(eventId)->stepFrame, 0) << eventId;
 
   struct Case {
     int eventId;
     const char* name;
     int flagIndex;  // -1: no flag may change
-    int stepFrame;
   };
-  const Case cases[] = {{20, "elixir", 5, 1}, {21, "", -1, 0}, {22, "", -1, 1}};
+  const Case cases[] = {{20, "elixir", 5}, {21, "", -1}, {22, "", -1}};
   for (const Case& c : cases) {
     CMapObject* chest = FindObject(c.eventId);
     ASSERT_NE(chest, nullptr) << c.eventId;
@@ -781,9 +783,10 @@ TEST_F(ScriptManagerTest, TreasureIsTakenOnlyByAChestsEventAndOnlyWithinTheFlags
     } else {
       EXPECT_EQ(chest->stepFrame, 0) << c.eventId;
     }
-    EXPECT_EQ(taken, 1) << c.eventId;
+    EXPECT_EQ(taken, 2) << c.eventId;
   }
   EXPECT_EQ(Game().party.GetItemCount(5), 1);
+  EXPECT_EQ(Game().party.GetItemCount(3), 1);
   for (uint8_t flag : Game().gameFlags) EXPECT_EQ(flag, 0) << "nothing written past the treasure flags";
 }
 

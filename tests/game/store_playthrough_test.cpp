@@ -2,14 +2,17 @@
 // running game and used with the keys, with a frame of each kept among the
 // artefacts.
 #include <direct.h>
+#include <stdio.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CGame.h"
 #include "CMapObject.h"
+#include "GameEntry.h"
 #include "StoreRules.h"
 #include "game_fixture.h"
 #include "stdout_capture.h"
@@ -17,11 +20,39 @@
 
 namespace {
 
+// The shop while the player chooses what to buy: the title, the clerk's
+// question, the menu, the money, and each goods item's name with its list
+// price 120 pixels further right.
+std::vector<PlacedText> BuyingTexts(const CGame& game, const char* title) {
+  char money[64];
+  snprintf(money, sizeof money, "%9d", game.party.money);
+  std::vector<PlacedText> texts = {
+      {0 + 12, 0 + 8, title, kWhite},
+      {70 + 4, 0 + 8, "「なにがほしいんだい？」", kWhite},
+      {0 + 20, 28 + 8, "かう", kWhite},
+      {0 + 70, 28 + 8, "うる", kWhite},
+      {0 + 120, 28 + 8, "でる", kWhite},
+      {160 + 8, 28 + 8, "てもち", kWhite},
+      {160 + 70, 28 + 8, money, kWhite},
+      {160 + 120, 28 + 8, "ギル", kWhite},
+  };
+  for (size_t i = 0; i < game.store.goods.size(); ++i) {
+    const ItemData& item = *game.store.goods[i];
+    const int y = 56 + 10 + 15 * static_cast<int>(i);
+    char price[64];
+    snprintf(price, sizeof price, "%6d", item.price);
+    texts.push_back({30, y, item.name, kWhite});
+    texts.push_back({30 + 120, y, price, kWhite});
+  }
+  return texts;
+}
+
 class StorePlaythroughTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetGameDataFolder(RepositoryDataFolder());
     StartLibraryForPictures();
+    UseGameFont();
     CDataManager::GetInstance().windowSkinLoaded = 0;
     CGame& game = *CGame::GetInstance();
     game.party.ClearMembers();
@@ -89,12 +120,13 @@ TEST_F(StorePlaythroughTest, TheVillageShopsOpenSellAndLetTheScriptGoOn) {
     size_t goods;
     int firstItem;
     bool speaksFirst;  // the smith says a line before the shop opens
+    const char* title;
     const char* frame;
   };
   const Case cases[] = {
-      {4, STORE_ITEM, 5, 1, false, "game_shop.png"},
-      {5, STORE_WEAPON, 7, 2001, true, "game_shop_weapons.png"},
-      {6, STORE_ARMOUR, 9, 3001, false, "game_shop_armour.png"},
+      {4, STORE_ITEM, 5, 1, false, "どうぐや", "game_shop.png"},
+      {5, STORE_WEAPON, 7, 2001, true, "ぶきや", "game_shop_weapons.png"},
+      {6, STORE_ARMOUR, 9, 3001, false, "ぼうぐや", "game_shop_armour.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.eventId);
@@ -125,6 +157,10 @@ TEST_F(StorePlaythroughTest, TheVillageShopsOpenSellAndLetTheScriptGoOn) {
       for (int x = 0; x < 320; ++x) drawnBelow += ScreenPixel(x, y) == kBlack ? 0 : 1;
     }
     EXPECT_EQ(drawnBelow, 0) << "no field under the shop";
+    // The texts as the game's font draws them, apart from each other; the
+    // cursor stands left of the first goods item.
+    const IntRect cursor = {game.cursor.x, game.cursor.y, game.cursor.x + 16, game.cursor.y + 16};
+    const TextLayoutCheck texts = CheckTextLayout(BuyingTexts(game, c.title), {cursor});
     Press(KEY_X);
     ASSERT_EQ(game.store.amountWindow.visible, 1);
     Press(KEY_X);
@@ -140,6 +176,9 @@ TEST_F(StorePlaythroughTest, TheVillageShopsOpenSellAndLetTheScriptGoOn) {
     EXPECT_EQ(game.waitState, WAIT_NONE);
     EXPECT_EQ(game.modes, std::list<int32_t>{MODE_FIELD});
     const std::string trace = out.Take();
+    EXPECT_EQ(texts.emptyTexts, "");
+    EXPECT_EQ(texts.mismatches, 0) << "pixels that the game's font does not draw there";
+    EXPECT_EQ(texts.touchingTexts, "");
     EXPECT_NE(trace.find("lua_OpenStore\nItemID ["), std::string::npos) << trace;
     EXPECT_NE(trace.find("CScriptManager::ExecNext\nPopMode 2 → 1\n"), std::string::npos)
         << trace;

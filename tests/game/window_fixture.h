@@ -8,9 +8,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,100 @@ constexpr Rgb kCursorColour = {250, 160, 20};
 constexpr Rgb kUpArrowColour = {250, 10, 10};
 constexpr Rgb kDownArrowColour = {10, 250, 10};
 constexpr Rgb kMarkColour = {10, 10, 250};
+
+// A text where a screen lays it out, and its colour.
+struct PlacedText {
+  int x, y;
+  std::string text;
+  Rgb colour;
+};
+
+// How the texts of the frame on the back screen agree with the same texts
+// drawn one by one with the game's font (11 points, thickness 1, spacing -1,
+// "ＭＳ ゴシック", a font of its own, not the default font) at their places.
+struct TextLayoutCheck {
+  // Pixels around the texts (their glyphs' boxes grown by 2 pixels, outside
+  // the pictures) where the frame is not what the texts alone give: a glyph
+  // pixel in another colour, or a text-coloured pixel where no glyph is.
+  int mismatches = 0;
+  int glyphPixels = 0;
+  std::string emptyTexts;     // texts the font draws nothing of
+  std::string touchingTexts;  // pairs whose glyphs touch or overlap
+};
+
+inline TextLayoutCheck CheckTextLayout(const std::vector<PlacedText>& texts,
+                                       const std::vector<IntRect>& pictures) {
+  constexpr int kWidth = 320, kHeight = 240, kMargin = 2;
+  const auto index = [](int x, int y) { return static_cast<size_t>(y * kWidth + x); };
+  // Sets the flags of the pixels within reach of (x, y).
+  const auto markAround = [&](std::vector<char>* flags, int x, int y, int reach) {
+    for (int ry = std::max(y - reach, 0); ry <= std::min(y + reach, kHeight - 1); ++ry) {
+      for (int rx = std::max(x - reach, 0); rx <= std::min(x + reach, kWidth - 1); ++rx) {
+        (*flags)[index(rx, ry)] = 1;
+      }
+    }
+  };
+  TextLayoutCheck result;
+  std::vector<Rgb> frame;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) frame.push_back(ScreenPixel(x, y));
+  }
+  const int font = CreateFontToHandle("ＭＳ ゴシック", 11, 1, -1, -1, -1, 0, -1, -1);
+  SetFontHandleSpacing(-1, font);
+  std::vector<std::vector<size_t>> glyphs;  // the pixels of each text drawn alone
+  std::vector<Rgb> alone(kWidth * kHeight, kBlack);
+  std::vector<char> region(kWidth * kHeight, 0);
+  for (const PlacedText& t : texts) {
+    ClearDrawTarget(nullptr);
+    const Rgb& c = t.colour;
+    DrawStringWithFont(t.x, t.y, t.text.c_str(), ComposeColorCode(c.red, c.green, c.blue), font, 0,
+                       0);
+    std::vector<size_t> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (ScreenPixel(x, y) == kBlack) continue;
+        pixels.push_back(index(x, y));
+        alone[index(x, y)] = c;
+        markAround(&region, x, y, kMargin);
+      }
+    }
+    if (pixels.empty()) result.emptyTexts += "[" + t.text + "]";
+    result.glyphPixels += static_cast<int>(pixels.size());
+    glyphs.push_back(pixels);
+  }
+  DeleteFontHandle(font);
+  for (const IntRect& r : pictures) {
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, kHeight); ++y) {
+      for (int x = std::max(r.left, 0); x < std::min(r.right, kWidth); ++x) region[index(x, y)] = 0;
+    }
+  }
+  const auto isTextColour = [&](const Rgb& c) {
+    for (const PlacedText& t : texts) {
+      if (c == t.colour) return true;
+    }
+    return false;
+  };
+  for (size_t p = 0; p < region.size(); ++p) {
+    if (region[p] == 0) continue;
+    const bool glyph = !(alone[p] == kBlack);
+    if (glyph ? !(frame[p] == alone[p]) : isTextColour(frame[p])) ++result.mismatches;
+  }
+  // Two texts touch when a pixel of one lies on or next to a pixel of the other.
+  for (size_t a = 0; a < glyphs.size(); ++a) {
+    std::vector<char> around(kWidth * kHeight, 0);
+    for (size_t p : glyphs[a]) {
+      markAround(&around, static_cast<int>(p % kWidth), static_cast<int>(p / kWidth), 1);
+    }
+    for (size_t b = a + 1; b < glyphs.size(); ++b) {
+      for (size_t p : glyphs[b]) {
+        if (around[p] == 0) continue;
+        result.touchingTexts += "[" + texts[a].text + "|" + texts[b].text + "]";
+        break;
+      }
+    }
+  }
+  return result;
+}
 
 class WindowTest : public StartedLibraryTest {
  protected:
