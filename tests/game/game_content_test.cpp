@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,30 +24,6 @@
 #include "game_fixture.h"
 
 namespace {
-
-class GameContentTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetGameDataFolder(RepositoryDataFolder()); }
-  void TearDown() override {
-    SetGameDataFolder("..\\data");
-    EXPECT_TRUE(errors.Messages().empty()) << errors.Messages().front();
-  }
-
-  // The keys of a table, in file order.
-  static std::vector<int> Keys(const char* folder, const char* file) {
-    std::vector<int> keys;
-    CCsvTable table(DataPath(folder) + "\\" + file, kTableLineSize);
-    EXPECT_TRUE(table.IsOpen()) << file;
-    while (const char* row = table.NextRow()) {
-      const char* cursor = row;
-      keys.push_back(ReadCsvInt(&cursor));
-    }
-    return keys;
-  }
-
-  CDataManager& data = CDataManager::GetInstance();
-  ErrorMessageCapture errors;
-};
 
 std::string ReadWholeFile(const std::string& path) {
   std::string bytes;
@@ -82,6 +59,45 @@ std::string EnemyPicture(int id) {
   snprintf(name, sizeof name, "\\enemy\\graphs\\enemy_%03d.png", id);
   return RepositoryDataFolder() + name;
 }
+
+class GameContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetGameDataFolder(RepositoryDataFolder()); }
+  void TearDown() override {
+    SetGameDataFolder("..\\data");
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Messages().front();
+  }
+
+  // The keys of a table, in file order.
+  static std::vector<int> Keys(const char* folder, const char* file) {
+    std::vector<int> keys;
+    CCsvTable table(DataPath(folder) + "\\" + file, kTableLineSize);
+    EXPECT_TRUE(table.IsOpen()) << file;
+    while (const char* row = table.NextRow()) {
+      const char* cursor = row;
+      keys.push_back(ReadCsvInt(&cursor));
+    }
+    return keys;
+  }
+
+  // Every enemy of every party where its arrangement places it, with the
+  // size of its picture.
+  void ForEachPlacedEnemy(const std::function<void(const CEnemy&, int, int)>& check) {
+    for (int party : Keys("enemy", "EnemyPartyTable.csv")) {
+      SCOPED_TRACE(party);
+      std::vector<std::unique_ptr<CEnemy>> list;
+      ASSERT_EQ(data.LoadEnemyParty(party, &list), 1);
+      for (const std::unique_ptr<CEnemy>& enemy : list) {
+        int width = 0, height = 0;
+        ASSERT_TRUE(PngSize(EnemyPicture(enemy->values.id), &width, &height));
+        check(*enemy, width, height);
+      }
+    }
+  }
+
+  CDataManager& data = CDataManager::GetInstance();
+  ErrorMessageCapture errors;
+};
 
 // The playing time of an MPEG-1 layer III file, walked frame by frame from
 // the first frame header; 0 when no frame is found.
@@ -357,17 +373,10 @@ TEST_F(GameContentTest, EveryEnemyHasAPictureThatFitsTheEnemySide) {
     EXPECT_LE(height, 100);
   }
   // Every arrangement places its pictures on the enemy side above the windows.
-  for (int party : Keys("enemy", "EnemyPartyTable.csv")) {
-    SCOPED_TRACE(party);
-    std::vector<std::unique_ptr<CEnemy>> list;
-    ASSERT_EQ(data.LoadEnemyParty(party, &list), 1);
-    for (const std::unique_ptr<CEnemy>& enemy : list) {
-      int width = 0, height = 0;
-      ASSERT_TRUE(PngSize(EnemyPicture(enemy->values.id), &width, &height));
-      EXPECT_LE(enemy->x + width, 200);
-      EXPECT_LE(enemy->y + height, 170);
-    }
-  }
+  ForEachPlacedEnemy([](const CEnemy& enemy, int width, int height) {
+    EXPECT_LE(enemy.x + width, 200);
+    EXPECT_LE(enemy.y + height, 170);
+  });
 }
 
 TEST_F(GameContentTest, EnemyPartiesCoverTheDebugBattleRange) {
@@ -926,17 +935,10 @@ TEST_F(GameContentTest, CombatantsStandOnTheMeadow) {
     return grass(x + width / 4, feet) && grass(x + width / 2, feet) && grass(x + 3 * width / 4, feet);
   };
   EXPECT_FALSE(grass(160, 0)) << "the sky";
-  for (int party : Keys("enemy", "EnemyPartyTable.csv")) {
-    SCOPED_TRACE(party);
-    std::vector<std::unique_ptr<CEnemy>> list;
-    ASSERT_EQ(data.LoadEnemyParty(party, &list), 1);
-    for (const std::unique_ptr<CEnemy>& enemy : list) {
-      int width = 0, height = 0;
-      ASSERT_TRUE(PngSize(EnemyPicture(enemy->values.id), &width, &height));
-      EXPECT_TRUE(feetOnGrass(enemy->x, enemy->y, width, height))
-          << enemy->values.id << " at " << enemy->x << "," << enemy->y;
-    }
-  }
+  ForEachPlacedEnemy([&](const CEnemy& enemy, int width, int height) {
+    EXPECT_TRUE(feetOnGrass(enemy.x, enemy.y, width, height))
+        << enemy.values.id << " at " << enemy.x << "," << enemy.y;
+  });
   // Members: x 230 + 5 i in the front row, 260 + 5 i in the back, y 45 + 30 i,
   // 24 x 24 pictures.
   for (int i = 0; i < 4; ++i) {
