@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CMapData.h"
+
 CMapEvent::CMapEvent() = default;
 CMapEvent::~CMapEvent() = default;
 
@@ -27,9 +29,10 @@ namespace {
 // in first..last, in rising order; only 0 when the map does not wrap.
 std::vector<int> WrapShifts(int first, int last, int size) {
   if (size <= 0) return {0};
-  auto floorDiv = [size](int value) { return value >= 0 ? value / size : -((-value + size - 1) / size); };
   std::vector<int> shifts;
-  for (int k = floorDiv(first); k <= floorDiv(last); ++k) shifts.push_back(k * size);
+  for (int shift = first - WrapCell(first, size); shift <= last; shift += size) {
+    shifts.push_back(shift);
+  }
   return shifts;
 }
 
