@@ -433,7 +433,7 @@ void CGame::Draw() {
   }
   map.DrawLayer(MAP_LAYER_TILE0);
   map.DrawLayer(MAP_LAYER_TILE1);
-  map.event.Draw(map.playerY - 7, GetPlayer(), map.playerX - 10, map.scrollX, map.scrollY);
+  map.DrawObjects(GetPlayer());
   map.DrawLayer(MAP_LAYER_TILE2);
   msgWindow.Draw();
   yesNoWindow.Draw();

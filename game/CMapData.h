@@ -60,6 +60,11 @@ class CMapData {
 // there.
 MapFileResult ParseMapFile(const uint8_t* data, size_t size, CMapData* map);
 
+// A cell index taken around a size that wraps: -1 is size - 1, size is 0.
+constexpr int WrapCell(int index, int size) {
+  return size > 0 ? (index % size + size) % size : index;
+}
+
 // Where a chip value lies in its 16 x 16 grid sheet: column value mod 256,
 // row value div 256.
 constexpr int ChipSheetX(int chipValue) { return (chipValue % 256) * 16; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CMapData.h"
+
 CMapEvent::CMapEvent() = default;
 CMapEvent::~CMapEvent() = default;
 
@@ -21,21 +23,45 @@ void CMapEvent::SortByRow() {
                    });
 }
 
-void CMapEvent::Draw(int topRow, CCharacterObject* player, int leftColumn, int scrollX,
-                     int scrollY) {
+namespace {
+
+// The multiples of size by which cells 0 to size - 1 can be shifted to land
+// in first..last, in rising order; only 0 when the map does not wrap.
+std::vector<int> WrapShifts(int first, int last, int size) {
+  if (size <= 0) return {0};
+  std::vector<int> shifts;
+  for (int shift = first - WrapCell(first, size); shift <= last; shift += size) {
+    shifts.push_back(shift);
+  }
+  return shifts;
+}
+
+}  // namespace
+
+void CMapEvent::Draw(int topRow, CCharacterObject* player, int leftColumn, int scrollX, int scrollY,
+                     int wrapWidth, int wrapHeight) {
+  const int firstColumn = leftColumn - 1, lastColumn = leftColumn + 22;
+  const int firstRow = topRow - 1, lastRow = topRow + 16;
   bool playerDrawn = player == nullptr;
-  for (const std::unique_ptr<CMapObject>& object : objects) {
-    if (object->cellX < leftColumn - 1 || object->cellX > leftColumn + 22 ||
-        object->cellY < topRow - 1 || object->cellY > topRow + 16) {
-      continue;
+  // Across the top edge of a map that wraps come its last rows, across the
+  // bottom edge its first: drawn in that order, every object still lies
+  // over those of the rows above it.
+  for (int shiftY : WrapShifts(firstRow, lastRow, wrapHeight)) {
+    for (const std::unique_ptr<CMapObject>& object : objects) {
+      const int row = object->cellY + shiftY;
+      if (row < firstRow || row > lastRow) continue;
+      for (int shiftX : WrapShifts(firstColumn, lastColumn, wrapWidth)) {
+        const int column = object->cellX + shiftX;
+        if (column < firstColumn || column > lastColumn) continue;
+        if (!playerDrawn && row > topRow + 7) {
+          player->Draw();
+          playerDrawn = true;
+        }
+        object->x = scrollX + (column - leftColumn) * 16 - 8;
+        object->y = scrollY + (row - topRow) * 16 - 8;
+        object->Draw();
+      }
     }
-    if (!playerDrawn && object->cellY > topRow + 7) {
-      player->Draw();
-      playerDrawn = true;
-    }
-    object->x = scrollX + (object->cellX - leftColumn) * 16 - 8;
-    object->y = scrollY + (object->cellY - topRow) * 16 - 8;
-    object->Draw();
   }
   if (!playerDrawn) player->Draw();
 }

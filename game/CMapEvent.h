@@ -27,8 +27,11 @@ class CMapEvent {
   void SortByRow();
   // The objects in columns left - 1 to left + 22 and rows top - 1 to top + 16,
   // each at its cell's place on the screen; the player is drawn before the
-  // first object below its row (top + 7), or last.
-  void Draw(int topRow, CCharacterObject* player, int leftColumn, int scrollX, int scrollY);
+  // first object below its row (top + 7), or last. A map that wraps gives
+  // its width and height: an object is then also drawn where the view shows
+  // its cell beyond an edge. 0 for a map that does not wrap.
+  void Draw(int topRow, CCharacterObject* player, int leftColumn, int scrollX, int scrollY,
+            int wrapWidth = 0, int wrapHeight = 0);
   // The first object on the cell, visible or not, or null.
   CMapObject* FindObject(int x, int y) const;
   // The cell's event id; 0 outside the layer.

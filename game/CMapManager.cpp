@@ -68,10 +68,13 @@ void CMapManager::DrawLayer(int layer) {
   const CDataManager& manager = CDataManager::GetInstance();
   const uint32_t frame = (animationCounter / 2) % 256;
   for (int y = playerY - 8; y <= playerY + 8; ++y) {
-    if (y < 0 || y >= data.height) continue;
+    if (!data.wrap && (y < 0 || y >= data.height)) continue;
     for (int x = playerX - 11; x <= playerX + 11; ++x) {
-      if (x < 0 || x >= data.width) continue;
-      const uint16_t value = data.GetCell(layer, x, y);
+      if (!data.wrap && (x < 0 || x >= data.width)) continue;
+      // A map that wraps is seen across its edges as the player walks across
+      // them: the cells of the opposite side.
+      const uint16_t value =
+          data.GetCell(layer, WrapCell(x, data.width), WrapCell(y, data.height));
       if (value == 0) continue;
       const int screenX = scrollX + (x - playerX + 10) * 16 - 8;
       const int screenY = scrollY + (y - playerY + 7) * 16;
@@ -90,6 +93,11 @@ void CMapManager::DrawLayer(int layer) {
       }
     }
   }
+}
+
+void CMapManager::DrawObjects(CCharacterObject* player) {
+  event.Draw(playerY - 7, player, playerX - 10, scrollX, scrollY, data.wrap ? data.width : 0,
+             data.wrap ? data.height : 0);
 }
 
 int CMapManager::MovePlayer(int dx, int dy) {

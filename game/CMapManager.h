@@ -50,8 +50,12 @@ class CMapManager {
   // Eases the scroll offsets toward 0 by 1 pixel (mode 0), 2 (mode 1, Z held)
   // or 4 (mode 2) per frame.
   void UpdateScroll(int speedMode);
-  // Tile layer 0, 1 or 2 in the 23 x 17 cells around the player.
+  // Tile layer 0, 1 or 2 in the 23 x 17 cells around the player; on a map
+  // that wraps, the view shows the opposite side beyond an edge.
   void DrawLayer(int layer);
+  // The map objects around the player with the player among them (across the
+  // edges of a map that wraps).
+  void DrawObjects(CCharacterObject* player);
   // One cell; 1 when the player moved, which starts the scroll.
   int MovePlayer(int dx, int dy);
   // The cell's pass value: 9 outside the map and on the player's cell, the

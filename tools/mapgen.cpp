@@ -41,7 +41,7 @@ const Terrain kTerrain[] = {
     {'R', 0x0001, 0, 0x0002, 1, false},  // roof
     {'^', 0x0001, 0, 0x0003, 0, false},  // ridge: walkable, the roof hangs over it
     {'C', 0x0006, 0x0005, 0, 20, false}, // shop counter
-    {'f', 0x0001, 0x0006, 0, 9, false},  // fence: walkers stay behind it too
+    {'f', 0x0001, 0x0006, 0, 20, false}, // low fence: walkers stay behind it, talking reaches over it
     {'r', 0x0001, 0x0007, 0, 1, false},  // rock
     {'b', 0x0003, 0x0008, 0, 0, false},  // bridge over water
     {'*', 0x0001, 0x0009, 0, 0, false},  // flowers
@@ -97,12 +97,54 @@ Map MakeRoom() {
   return map;
 }
 
-// Map 2, the village. New games start on the path at 7,7. Events: a
+// Puts the map in the middle of a wider one whose border the scenery
+// function fills: outdoors the view around the player reaches 11 cells to
+// each side and 8 up and down, and must find the world there, not the black
+// beyond the map. The events move with the map.
+void Surround(Map* map, int left, int top, int right, int bottom, char (*scenery)(int x, int y)) {
+  const int width = map->width + left + right, height = map->height + top + bottom;
+  std::vector<std::string> rows(height, std::string(width, ' '));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int ix = x - left, iy = y - top;
+      const bool inside = ix >= 0 && iy >= 0 && ix < map->width && iy < map->height;
+      rows[y][x] = inside ? map->rows[iy][ix] : scenery(x, y);
+    }
+  }
+  map->rows = rows;
+  map->width = width;
+  map->height = height;
+  for (Event& e : map->events) {
+    e.x += left;
+    e.y += top;
+  }
+}
+
+// Woods around the village: trees with bushes, rocks and flowers between
+// them, and the road from the gate running south into them.
+char VillageWoods(int x, int y) {
+  if (x == 22 && y > 24) return ',';  // below the gate
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+  h ^= h >> 15;
+  h *= 0x2c1b3c6du;
+  h ^= h >> 12;
+  switch (h % 20) {
+    case 0: case 1: return 'B';
+    case 2: return 'r';
+    case 3: return '*';
+    case 4: case 5: return '.';
+    default: return 'T';
+  }
+}
+
+// Map 2, the village. New games start on the path at 17,14. Events: a
 // villager who talks on two pages (1), a child walking at random in a
-// fenced flower bed, so that it never blocks a street (2), a
-// woman asking yes or no (3), the item, weapon and armour keepers behind
-// their counters (4, 5, 6), two chests (7, 8), the signpost (9), the gate to
-// the field (10), the elder's door (11) and the guard (12).
+// flower bed behind a low fence, so that it never blocks a street and is
+// talked to over the fence (2), a woman asking yes or no (3), the item,
+// weapon and armour keepers behind their counters (4, 5, 6), two chests (7,
+// 8), the signpost east of the elder's house (9), the gate to the field
+// (10), the elder's door (11) and the guard (12). The village is drawn here
+// without its woods; Surround adds them (10 columns west, 7 rows north).
 Map MakeTown() {
   Map map{"town.map", 24, 18, false, {}, {}, {}};
   map.rows = {
@@ -127,13 +169,14 @@ Map MakeTown() {
   };
   map.events = {{9, 5, 1},   {10, 14, 2}, {20, 13, 3}, {4, 10, 4},  {10, 10, 5}, {16, 10, 6},
                 {3, 14, 7},  {22, 16, 8}, {12, 3, 9},  {12, 17, 10}, {5, 4, 11}, {14, 16, 12}};
+  Surround(&map, 10, 7, 10, 8, VillageWoods);
   return map;
 }
 
 // Map 3, the field, which wraps around. Its west is grassland (encounter
 // area 1), its east a forest (area 2) beyond a river; hills run along the
 // north. The village lies at 10,10 (event 1), a chest at 33,6 (2) and a
-// traveller walks the road (3).
+// traveller rests by the road (3).
 Map MakeField() {
   const int width = 40, height = 30;
   Map map{"field.map", width, height, true, {}, {}, {}};

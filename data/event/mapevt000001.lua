@@ -63,7 +63,7 @@ local function ElderTalk()
   coroutine.yield()
   expShowMessage("ちょうろう「ひがしの　もりの　まものが\\nあばれて　いるのかも　しれん。」")
   coroutine.yield()
-  expAddMessage("「もりへ　いくなら　この　いえで\\nテントを　はって　やすむと　よい。」")
+  expAddMessage("「もりへ　いくなら　どうぐやで\\nポーションを　そろえて　おくと　よい。」")
   coroutine.yield()
   expCloseMessage()
   expSetGameFlag(2, 1)
@@ -73,7 +73,7 @@ function ExecObject(id)
   if id == 1 then
     expStartFadeout(0, 0, 0, 20)
     coroutine.yield()
-    expChangeMap(2, 5, 5, 0)
+    expChangeMap(2, 15, 12, 0)
   elseif id == 2 then
     ElderTalk()
   elseif id == 3 then

@@ -87,18 +87,20 @@ local function Guard()
   Say("もんばん「よし、　この　まものと　たたかえ！」")
   expStartBattle(1)
   coroutine.yield()
-  Say("もんばん「みごとだ！　そとでも　きを　ぬくなよ。」")
+  -- The battle may have been won or lost: the script is not told which, so
+  -- the guard's words fit both.
+  Say("もんばん「そこまで！　いい　うでだめしに　なったな。\\nそとでも　きを　ぬくなよ。」")
 end
 
 function ExecObject(id)
   if id == 1 then
     Villager()
   elseif id == 2 then
-    Say("こども「おにごっこ　しようよ！」")
+    Say("こども「おはなばたけの　おせわを　してるの！」")
   elseif id == 3 then
     Woman()
   elseif id == 4 then
-    expOpenStore(1, 1, 100, {1, 2, 3, 4, 5})
+    expOpenStore(1, 1, 100, {1, 2, 3, 5})
     coroutine.yield()
   elseif id == 5 then
     Say("かじや「ロングソ\ードは　せんしに　ぴったりだ。」")
@@ -112,7 +114,7 @@ function ExecObject(id)
   elseif id == 8 then
     OpenChest(2, 8)
   elseif id == 9 then
-    Say("かんばん「きた：ちょうろうの　いえ\\nみなみ：そとへの　もん」")
+    Say("かんばん「にし：ちょうろうの　いえ\\nみなみ：そとへの　もん」")
   elseif id == 10 then
     Leave(3, 10, 11, 0)
   elseif id == 11 then

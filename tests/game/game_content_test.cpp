@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,30 +24,6 @@
 #include "game_fixture.h"
 
 namespace {
-
-class GameContentTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetGameDataFolder(RepositoryDataFolder()); }
-  void TearDown() override {
-    SetGameDataFolder("..\\data");
-    EXPECT_TRUE(errors.Messages().empty()) << errors.Messages().front();
-  }
-
-  // The keys of a table, in file order.
-  static std::vector<int> Keys(const char* folder, const char* file) {
-    std::vector<int> keys;
-    CCsvTable table(DataPath(folder) + "\\" + file, kTableLineSize);
-    EXPECT_TRUE(table.IsOpen()) << file;
-    while (const char* row = table.NextRow()) {
-      const char* cursor = row;
-      keys.push_back(ReadCsvInt(&cursor));
-    }
-    return keys;
-  }
-
-  CDataManager& data = CDataManager::GetInstance();
-  ErrorMessageCapture errors;
-};
 
 std::string ReadWholeFile(const std::string& path) {
   std::string bytes;
@@ -74,6 +51,53 @@ bool PngSize(const std::string& path, int* width, int* height) {
   *height = int(Be32(b, 20));
   return true;
 }
+
+// The picture of an enemy id in the repository's data (a path of any length:
+// the checkout may lie deep).
+std::string EnemyPicture(int id) {
+  char name[32];
+  snprintf(name, sizeof name, "\\enemy\\graphs\\enemy_%03d.png", id);
+  return RepositoryDataFolder() + name;
+}
+
+class GameContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetGameDataFolder(RepositoryDataFolder()); }
+  void TearDown() override {
+    SetGameDataFolder("..\\data");
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Messages().front();
+  }
+
+  // The keys of a table, in file order.
+  static std::vector<int> Keys(const char* folder, const char* file) {
+    std::vector<int> keys;
+    CCsvTable table(DataPath(folder) + "\\" + file, kTableLineSize);
+    EXPECT_TRUE(table.IsOpen()) << file;
+    while (const char* row = table.NextRow()) {
+      const char* cursor = row;
+      keys.push_back(ReadCsvInt(&cursor));
+    }
+    return keys;
+  }
+
+  // Every enemy of every party where its arrangement places it, with the
+  // size of its picture.
+  void ForEachPlacedEnemy(const std::function<void(const CEnemy&, int, int)>& check) {
+    for (int party : Keys("enemy", "EnemyPartyTable.csv")) {
+      SCOPED_TRACE(party);
+      std::vector<std::unique_ptr<CEnemy>> list;
+      ASSERT_EQ(data.LoadEnemyParty(party, &list), 1);
+      for (const std::unique_ptr<CEnemy>& enemy : list) {
+        int width = 0, height = 0;
+        ASSERT_TRUE(PngSize(EnemyPicture(enemy->values.id), &width, &height));
+        check(*enemy, width, height);
+      }
+    }
+  }
+
+  CDataManager& data = CDataManager::GetInstance();
+  ErrorMessageCapture errors;
+};
 
 // The playing time of an MPEG-1 layer III file, walked frame by frame from
 // the first frame header; 0 when no frame is found.
@@ -254,9 +278,10 @@ TEST_F(GameContentTest, MapsLoadAndAgreeWithTheirEventsAndTreasure) {
 TEST_F(GameContentTest, NewGameStartsOnAWalkableCellOfMapTwo) {
   CMapData map;
   ASSERT_EQ(data.LoadMap(&map, 2), 1);
-  ASSERT_GT(map.width, 7);
-  ASSERT_GT(map.height, 7);
-  const int pass = map.GetCell(MAP_LAYER_PASS, 7, 7);
+  const int x = ReadDebugSetting("Init", "MapPosX", 7), y = ReadDebugSetting("Init", "MapPosY", 7);
+  ASSERT_GT(map.width, x);
+  ASSERT_GT(map.height, y);
+  const int pass = map.GetCell(MAP_LAYER_PASS, x, y);
   for (int blocked : {1, 2, 7, 8, 9, 20}) EXPECT_NE(pass, blocked);
   EXPECT_EQ(map.encount, 0);  // the town has no encounters
 }
@@ -281,7 +306,8 @@ TEST_F(GameContentTest, DebugSettingsHoldTheNewGameDefaults) {
     const char* section;
     const char* key;
     int value;
-  } keys[] = {{"Init", "MapID", 2},       {"Init", "MapPosX", 7},     {"Init", "MapPosY", 7},
+  // The village's path lies 10 columns and 7 rows into its woods.
+  } keys[] = {{"Init", "MapID", 2},       {"Init", "MapPosX", 17},    {"Init", "MapPosY", 14},
               {"Init", "PlayerCount", 4}, {"Init", "Gill", 2000},     {"Map", "IgnorePassFlag", 0},
               {"Battle", "EnemyAtack", 0}, {"System", "DebugLogWindow", 0}};
   for (const auto& k : keys) {
@@ -340,29 +366,17 @@ TEST_F(GameContentTest, EveryEnemyHasAPictureThatFitsTheEnemySide) {
   EXPECT_GE(enemies.size(), 6u);
   for (int id : enemies) {
     SCOPED_TRACE(id);
-    char name[64];
-    snprintf(name, sizeof name, "%s\\enemy\\graphs\\enemy_%03d.png", RepositoryDataFolder().c_str(), id);
     int width = 0, height = 0;
-    ASSERT_TRUE(PngSize(name, &width, &height));
+    ASSERT_TRUE(PngSize(EnemyPicture(id), &width, &height));
     // Above the windows (y 170) and left of the party.
     EXPECT_LE(width, 100);
     EXPECT_LE(height, 100);
   }
   // Every arrangement places its pictures on the enemy side above the windows.
-  for (int party : Keys("enemy", "EnemyPartyTable.csv")) {
-    SCOPED_TRACE(party);
-    std::vector<std::unique_ptr<CEnemy>> list;
-    ASSERT_EQ(data.LoadEnemyParty(party, &list), 1);
-    for (const std::unique_ptr<CEnemy>& enemy : list) {
-      char name[64];
-      snprintf(name, sizeof name, "%s\\enemy\\graphs\\enemy_%03d.png", RepositoryDataFolder().c_str(),
-               enemy->values.id);
-      int width = 0, height = 0;
-      ASSERT_TRUE(PngSize(name, &width, &height));
-      EXPECT_LE(enemy->x + width, 200);
-      EXPECT_LE(enemy->y + height, 170);
-    }
-  }
+  ForEachPlacedEnemy([](const CEnemy& enemy, int width, int height) {
+    EXPECT_LE(enemy.x + width, 200);
+    EXPECT_LE(enemy.y + height, 170);
+  });
 }
 
 TEST_F(GameContentTest, EnemyPartiesCoverTheDebugBattleRange) {
@@ -442,8 +456,8 @@ TEST_F(GameContentTest, TheWorldHasItsThreeMaps) {
       EXPECT_EQ(areas, (std::set<int>{1, 2}));
     }
     if (m.id == 2) {
-      EXPECT_EQ(map.width, 24);
-      EXPECT_EQ(map.height, 18);
+      EXPECT_EQ(map.width, 44);
+      EXPECT_EQ(map.height, 33);
       EXPECT_TRUE(upper);  // roofs and tree crowns over the characters
     }
   }
@@ -671,6 +685,167 @@ TEST_F(GameContentTest, EventsThatLeaveAMapEndWithTheChange) {
   }
 }
 
+// The three maps as a player meets them: their layers, what their scripts
+// put on the event cells, and where the player enters them (the new game's
+// start and every cell an exit leads to).
+class World {
+ public:
+  struct Place {
+    CMapData map;
+    std::map<int, std::string> types;      // event id -> Type
+    std::map<int, std::string> triggers;   // event id -> ScriptTriger
+    std::vector<std::pair<int, int>> entries;
+    std::vector<bool> reached;             // by cell: the player can stand there
+  };
+
+  explicit World(CDataManager& data) {
+    for (int id : {1, 2, 3}) {
+      Place& place = places_[id];
+      EXPECT_EQ(data.LoadMap(&place.map, id), 1) << id;
+    }
+    places_[ReadDebugSetting("Init", "MapID", 2)].entries.push_back(
+        {ReadDebugSetting("Init", "MapPosX", 7), ReadDebugSetting("Init", "MapPosY", 7)});
+    for (auto& [id, place] : places_) {
+      MapScript script(id);
+      EXPECT_TRUE(script.loaded()) << script.error();
+      for (int y = 0; y < place.map.height; ++y) {
+        for (int x = 0; x < place.map.width; ++x) {
+          const int event = place.map.GetCell(MAP_LAYER_EVENT, x, y);
+          if (event == 0) continue;
+          lua_State* L = script.state();
+          lua_getfield(L, LUA_GLOBALSINDEX, "GetMapObject");
+          lua_pushnumber(L, event);
+          if (lua_pcall(L, 1, 1, 0) == 0 && lua_istable(L, -1)) {
+            lua_getfield(L, -1, "Type");
+            lua_getfield(L, -2, "ScriptTriger");
+            place.types[event] = lua_isstring(L, -2) ? lua_tostring(L, -2) : "";
+            place.triggers[event] = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+          }
+          lua_settop(L, 0);
+          std::vector<std::string> calls;
+          script.RegisterRecorders(&calls);
+          script.RunToEnd("ExecObject", event);
+          for (const std::string& call : calls) {
+            int target = 0, tx = 0, ty = 0, direction = 0;
+            if (sscanf(call.c_str(), "expChangeMap %d,%d,%d,%d", &target, &tx, &ty, &direction) == 4) {
+              places_[target].entries.push_back({tx, ty});
+            }
+          }
+        }
+      }
+    }
+    for (auto& [id, place] : places_) Flood(&place);
+  }
+
+  Place& operator[](int id) { return places_.at(id); }
+  std::map<int, Place>& places() { return places_; }
+
+  // The neighbour of a cell in one of the four directions, around the edges
+  // of a map that wraps; false off the edge of one that does not.
+  static bool Neighbour(const CMapData& map, int x, int y, int direction, int* nx, int* ny) {
+    static const int kSteps[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+    *nx = x + kSteps[direction][0];
+    *ny = y + kSteps[direction][1];
+    if (map.wrap) {
+      *nx = (*nx + map.width) % map.width;
+      *ny = (*ny + map.height) % map.height;
+      return true;
+    }
+    return *nx >= 0 && *ny >= 0 && *nx < map.width && *ny < map.height;
+  }
+  // The player is stopped by pass values 1, 2, 7, 8, 9 and 20.
+  static bool Walkable(int pass) {
+    return pass != 1 && pass != 2 && pass != 7 && pass != 8 && pass != 9 && pass != 20;
+  }
+
+ private:
+  // Floods from the entries over walkable cells. An event cell is entered
+  // only when its object is a floor event, and left by no step: every floor
+  // event on these maps takes the player elsewhere. Other objects stand in
+  // the way.
+  static void Flood(Place* place) {
+    const CMapData& map = place->map;
+    place->reached.assign(size_t(map.width) * map.height, false);
+    std::vector<std::pair<int, int>> open = place->entries;
+    for (const auto& [x, y] : open) place->reached[size_t(y) * map.width + x] = true;
+    while (!open.empty()) {
+      const auto [x, y] = open.back();
+      open.pop_back();
+      if (map.GetCell(MAP_LAYER_EVENT, x, y) != 0) continue;
+      for (int direction = 0; direction < 4; ++direction) {
+        int nx, ny;
+        if (!Neighbour(map, x, y, direction, &nx, &ny)) continue;
+        const size_t i = size_t(ny) * map.width + nx;
+        const int event = map.GetCell(MAP_LAYER_EVENT, nx, ny);
+        if (place->reached[i] || !Walkable(map.GetCell(MAP_LAYER_PASS, nx, ny))) continue;
+        if (event != 0 && place->types[event] != "FLOOR") continue;
+        place->reached[i] = true;
+        open.push_back({nx, ny});
+      }
+    }
+  }
+
+  std::map<int, Place> places_;
+};
+
+TEST_F(GameContentTest, OutdoorViewsNeverLeaveTheirMap) {
+  // The field view draws the 23 x 17 cells around the player: 11 columns to
+  // each side and 8 rows up and down, the outer ones seen while a step
+  // scrolls. Outdoors the world must be there, not the black beyond the
+  // map; a map that wraps shows its other side, and the elder's house (map
+  // 1) is a room whose walls may stand in the dark.
+  World world(data);
+  for (auto& [id, place] : world.places()) {
+    if (place.map.wrap || id == 1) continue;
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(place.entries.empty());
+    int reached = 0;
+    for (int y = 0; y < place.map.height; ++y) {
+      for (int x = 0; x < place.map.width; ++x) {
+        if (!place.reached[size_t(y) * place.map.width + x]) continue;
+        ++reached;
+        EXPECT_TRUE(x >= 11 && x + 11 < place.map.width && y >= 8 && y + 8 < place.map.height)
+            << "the view from " << x << "," << y << " leaves the map";
+      }
+    }
+    EXPECT_GT(reached, 100);
+  }
+}
+
+TEST_F(GameContentTest, EveryoneWhoTalksCanBeTalkedTo) {
+  // X talks to the object on the cell in front of the player, or across
+  // counters (pass value 20) to the object behind them.
+  World world(data);
+  for (auto& [id, place] : world.places()) {
+    const CMapData& map = place.map;
+    for (int y = 0; y < map.height; ++y) {
+      for (int x = 0; x < map.width; ++x) {
+        const int event = map.GetCell(MAP_LAYER_EVENT, x, y);
+        if (event == 0 || place.types[event] == "FLOOR" || place.triggers[event] != "BUTTON") continue;
+        SCOPED_TRACE(std::to_string(id) + ": event " + std::to_string(event));
+        bool talked = false;
+        for (int sy = 0; sy < map.height && !talked; ++sy) {
+          for (int sx = 0; sx < map.width && !talked; ++sx) {
+            if (!place.reached[size_t(sy) * map.width + sx] || map.GetCell(MAP_LAYER_EVENT, sx, sy) != 0) {
+              continue;
+            }
+            for (int direction = 0; direction < 4 && !talked; ++direction) {
+              int cx = sx, cy = sy, nx, ny;
+              while (World::Neighbour(map, cx, cy, direction, &nx, &ny)) {
+                cx = nx;
+                cy = ny;
+                if (cx == x && cy == y) talked = true;
+                if (talked || map.GetCell(MAP_LAYER_PASS, cx, cy) != 20 || (cx == sx && cy == sy)) break;
+              }
+            }
+          }
+        }
+        EXPECT_TRUE(talked) << "nobody can talk to the object at " << x << "," << y;
+      }
+    }
+  }
+}
+
 // Decodes a picture with the library's own loaders.
 class DecodedPicture {
  public:
@@ -683,6 +858,10 @@ class DecodedPicture {
   bool ok() const { return ok_; }
   int width() const { return image_.width; }
   int height() const { return image_.height; }
+  void Pixel(int x, int y, int* r, int* g, int* b) {
+    int a = 0;
+    GetGraphImagePixel(&image_, x, y, r, g, b, &a);
+  }
   bool IsKey(int x, int y) {
     int r = 0, g = 0, b = 0, a = 0;
     GetGraphImagePixel(&image_, x, y, &r, &g, &b, &a);
@@ -726,9 +905,7 @@ TEST_F(GameContentTest, SpritesDecodeWithTheTransparentKeyAroundTheirShapes) {
   }
   for (int id : Keys("enemy", "EnemyTable.csv")) {
     SCOPED_TRACE(id);
-    char name[64];
-    snprintf(name, sizeof name, "\\enemy\\graphs\\enemy_%03d.png", id);
-    DecodedPicture picture(RepositoryDataFolder() + name);
+    DecodedPicture picture(EnemyPicture(id));
     ASSERT_TRUE(picture.ok());
     EXPECT_TRUE(picture.IsKey(0, 0));
     EXPECT_TRUE(picture.IsKey(picture.width() - 1, picture.height() - 1));
@@ -739,6 +916,34 @@ TEST_F(GameContentTest, SpritesDecodeWithTheTransparentKeyAroundTheirShapes) {
   DecodedPicture field(RepositoryDataFolder() + "\\field\\field_01.png");
   ASSERT_TRUE(field.ok());
   EXPECT_EQ(field.Coverage(), 1.0);
+}
+
+TEST_F(GameContentTest, CombatantsStandOnTheMeadow) {
+  // Every enemy of every party, and every member in the front and the back
+  // row, has its feet (the bottom row of its picture) on the grass of the
+  // battle background, not in its sky or on its hills. The meadow is green
+  // well above blue; sky and hills are not.
+  DecodedPicture field(RepositoryDataFolder() + "\\field\\field_01.png");
+  ASSERT_TRUE(field.ok());
+  auto grass = [&](int x, int y) {
+    int r = 0, g = 0, b = 0;
+    field.Pixel(x, y, &r, &g, &b);
+    return g > r && g >= b + 50;
+  };
+  auto feetOnGrass = [&](int x, int y, int width, int height) {
+    const int feet = y + height - 1;
+    return grass(x + width / 4, feet) && grass(x + width / 2, feet) && grass(x + 3 * width / 4, feet);
+  };
+  EXPECT_FALSE(grass(160, 0)) << "the sky";
+  ForEachPlacedEnemy([&](const CEnemy& enemy, int width, int height) {
+    EXPECT_TRUE(feetOnGrass(enemy.x, enemy.y, width, height))
+        << enemy.values.id << " at " << enemy.x << "," << enemy.y;
+  });
+  // Members: x 230 + 5 i in the front row, 260 + 5 i in the back, y 45 + 30 i,
+  // 24 x 24 pictures.
+  for (int i = 0; i < 4; ++i) {
+    for (int x : {230 + 5 * i, 260 + 5 * i}) EXPECT_TRUE(feetOnGrass(x, 45 + 30 * i, 24, 24)) << i;
+  }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ set -euo pipefail
 wine_run=$1 state=$2 game=$3 probe=$4 data=$5 artifacts=$6 work=$7
 . "$(dirname "$0")/game_harness.sh"
 game_prepare
-# The villager stands at 9,5 on the village; start right below it.
-sed -i -e 's/^MapPosX=.*/MapPosX=9/' -e 's/^MapPosY=.*/MapPosY=6/' "$work/data/debug.ini"
+# The villager stands at 19,12 on the village; start right below it.
+sed -i -e 's/^MapPosX=.*/MapPosX=19/' -e 's/^MapPosY=.*/MapPosY=13/' "$work/data/debug.ini"
 game_start
 # The village's fade-in, then face the villager.
 sleep 4

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The game played from a new game with real key events, as a person would:
 # talk to the villager, buy at the item shop, open a chest, accept the
-# guard's trial and win the battle, leave the village for the field, and look
-# through the camp menu. Every step keeps a frame as an artefact, and a
-# contact sheet of them is written for people to look at. The run must end
-# with exit code 0 and without an "ERROR" box, and the library's memory dump
-# at shut-down must list no block.
+# guard's trial, win the battle and hear the guard's last words, leave the
+# village for the field, walk across the field's western edge (the map wraps
+# there and the view must show its other side, not black), walk until a
+# random battle comes up and win it, and look through the camp menu. Every
+# step keeps a frame as an artefact, and a contact sheet of them is written
+# for people to look at. The run must end with exit code 0 and without an
+# "ERROR" box, and the library's memory dump at shut-down must list no block.
 #   game_playthrough_check.sh WINE_RUN WINE_STATE GAME_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR
 set -euo pipefail
 wine_run=$1 state=$2 game=$3 probe=$4 data=$5 artifacts=$6 work=$7
@@ -24,9 +26,25 @@ step_shot() {
   shots=$((shots + 1))
   shot "$(printf '%s/%02d_%s.png' "$frames" "$shots" "$1")"
 }
-# The mean of the rows 210-229 (x 30-289) is nearly black.
-bottom_black() {
-  [ "$(convert "$1" -crop 260x20+30+210 +repage -colorspace gray -format '%[fx:int(1000*mean)]' info:)" -lt 40 ]
+# The battle's windows are up: their white border line runs along y 171.
+in_battle() {
+  [ "$(convert "$1" -crop 90x1+20+171 +repage -format '%[fx:int(255*mean.r)]' info:)" -gt 200 ]
+}
+probe_shot=$work/probe.png
+# X for every member's command and target and for the victory pages, until
+# the battle's windows are gone.
+fight() {
+  for i in $(seq 1 200); do
+    press x
+    shot "$probe_shot"
+    in_battle "$probe_shot" || return 0
+  done
+  fail "the battle did not end after 200 presses"
+}
+# Pure black pixels of the view below the frame counter and the cell text.
+black_pixels() {
+  convert "$1" -crop 320x216+0+24 +repage -fill white +opaque black -fill black -opaque black \
+    -format '%[fx:int(w*h*(1-mean))]' info:
 }
 # The script windows' blue body at (24, 60).
 message_up() {
@@ -41,16 +59,17 @@ game_start
 sleep 4
 step_shot village
 # Long walks end where something stands in the way; single steps are taps.
-# The villager at 9,5: up to the wall at row 4, right until the villager
-# stands in the way, and talk (two pages).
+# The village lies 10 columns and 7 rows into its woods. The villager at
+# 19,12: up to the wall at row 11, right until the villager stands in the
+# way, and talk (two pages).
 go Up
 go Right
 press x
 sleep 1
 step_shot villager
 read_on 2
-# The item shop's keeper at 4,10 behind the counter at 4,11: one step back
-# west, down the lane at column 7 to the barrel, west to the fence, one step
+# The item shop's keeper at 14,17 behind the counter at 14,18: one step back
+# west, down the lane at column 17 to the barrel, west to the fence, one step
 # up and one west, and talk across the counter.
 step Left
 go Down
@@ -73,7 +92,7 @@ press z
 sleep 0.5
 press z
 sleep 1
-# The chest at 22,16: east along the path of row 12 to the trees, south to
+# The chest at 32,23: east along the path of row 19 to the trees, south to
 # the chest, and open it.
 go Right
 go Down
@@ -81,7 +100,7 @@ press x
 sleep 1
 step_shot chest
 read_on 1
-# The guard at 14,16: one step up, west along row 14 to the flower bed's
+# The guard at 24,23: one step up, west along row 21 to the flower bed's
 # fence, south to the village's edge, and face the guard.
 step Up
 go Left
@@ -95,26 +114,46 @@ sleep 1
 read_on 1
 sleep 3
 step_shot battle
-# X for every member's command and target and for the victory pages, until
-# the field is back: there the rows below the village's edge are black,
-# where the battle has its windows.
-probe_shot=$work/probe.png
-for i in $(seq 1 200); do
-  press x
-  shot "$probe_shot"
-  bottom_black "$probe_shot" && break
-  [ "$i" -lt 200 ] || fail "the battle did not end after 200 presses"
-done
+fight
 sleep 1
 step_shot after_battle
-# The guard's last words, unless the last press already closed them.
+# The battle's end resumes the guard's event: its last words are up.
 shot "$probe_shot"
-message_up "$probe_shot" && read_on 1
-# Through the gate at 12,17 to the field.
+message_up "$probe_shot" || fail "the guard said nothing after the battle"
+read_on 1
+# Through the gate at 22,24 to the field, which it enters at 10,11.
 step Left
 go Down
 sleep 3
 step_shot field
+# West along row 11 across the field's edge at column 0: the map wraps, and
+# the walk ends at the trees at 37,11. A random battle on the way is fought.
+for _ in 1 2 3; do
+  go Left
+  shot "$probe_shot"
+  in_battle "$probe_shot" || break
+  fight
+  sleep 1
+done
+step_shot field_seam
+black=$(black_pixels "$frames/$(printf %02d "$shots")_field_seam.png")
+[ "$black" -eq 0 ] || fail "the view across the field's edge shows $black black pixels"
+# Back and forth along row 11 (the traveller stands at 15,11) until a random
+# battle comes up: one comes within 39 steps.
+met=""
+for i in $(seq 1 60); do
+  if [ $(((i - 1) / 12 % 2)) -eq 0 ]; then key=Right; else key=Left; fi
+  hold_key "$key" 0.1
+  sleep 0.4
+  shot "$probe_shot"
+  if in_battle "$probe_shot"; then met=1; break; fi
+done
+[ -n "$met" ] || fail "no random battle in 60 steps on the field"
+sleep 1
+step_shot random_battle
+fight
+sleep 1
+step_shot after_random_battle
 # The camp menu.
 press s
 sleep 1
@@ -152,6 +191,15 @@ expect '^lua_ShowYesNoMessage$' "the guard did not ask"
 expect '^PushMode 4$' "no battle started"
 expect '^BGM再生 \[4\] 巻き戻し\[1\]$' "the battle was not won"
 expect '^PopMode 4 → 2$' "the battle did not end back in the guard's event"
+# The guard's event goes on after its battle: its last words are shown and
+# closed before the event ends.
+echo "$out" | awk '/^PopMode 4 → 2$/ { battle = 1; next }
+  battle && /^lua_ShowMessage$/ { said = 1; next }
+  battle && said && /^lua_CloseMessage$/ { closed = 1; next }
+  battle && /^PopMode 2 → 1$/ { exit !(said && closed) }
+  END { if (!battle) exit 1 }' || fail "the guard's event did not go on after its battle"
+expect '^エンカウント' "no random battle on the field"
+expect '^PopMode 4 → 1$' "a battle did not end back on the field"
 expect '^lua_ChangeMap$' "the village was not left"
 expect '^PushMode 3$' "the camp did not open"
 # The entry run here keeps the library's log: its memory dump at shut-down

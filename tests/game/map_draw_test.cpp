@@ -361,6 +361,147 @@ TEST_F(MapDrawTest, ObjectsBelowThePlayersRowAreDrawnOverIt) {
   EXPECT_EQ(ScreenPixel(155, 116), CharPixel(0, 16, 48));
 }
 
+// A map that wraps is walked across its edges, so the view shows the
+// opposite side there: every cell of the view holds the map's cell at its
+// column and row taken around the map's size, at every place near the seams
+// and in the middle of every step. A map that does not wrap shows nothing
+// beyond its edges.
+TEST_F(MapDrawTest, WrapMapShowsTheOppositeSideAcrossItsEdges) {
+  WritePng("fixture\\map\\chips.png", 64, 32, SheetPixel);
+  WriteTable("map\\MapChipInfo.csv", {"1,chips.png"});
+  WriteTable("map\\AniChipInfo.csv", {});
+  CMapManager map;
+  ASSERT_EQ(CDataManager::GetInstance().LoadMapChips(&map.chipSets), 1);
+  // The field's size; five opaque chips laid so that no shift of the map
+  // repeats them.
+  const int width = 40, height = 30;
+  const uint16_t chips[5] = {0x0001, 0x0003, 0x0100, 0x0101, 0x0102};
+  auto chipAt = [&](int x, int y) { return chips[(x * x + 3 * y + x * y) % 5]; };
+  MakeMap(&map, width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) map.data.layers[0][y * width + x] = chipAt(x, y);
+  }
+  const int scrolls[][2] = {{0, 0}, {16, 0}, {-16, 0}, {0, 16}, {0, -16}, {7, -9}};
+  auto blackPixels = [] {
+    int black = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) black += ScreenPixel(x, y) == kBlack ? 1 : 0;
+    return black;
+  };
+
+  map.data.wrap = 1;
+  std::vector<int> columns, rows;
+  for (int k = 0; k < 12; ++k) columns.insert(columns.end(), {k, width - 1 - k});
+  for (int k = 0; k < 9; ++k) rows.insert(rows.end(), {k, height - 1 - k});
+  for (int px : columns) {
+    for (int py : rows) {
+      for (const auto& scroll : scrolls) {
+        map.playerX = px;
+        map.playerY = py;
+        map.scrollX = scroll[0];
+        map.scrollY = scroll[1];
+        ClearDrawTarget(nullptr);
+        map.DrawLayer(0);
+        ASSERT_EQ(blackPixels(), 0) << "player at " << px << "," << py << ", scroll " << scroll[0]
+                                    << "," << scroll[1];
+        // Each cell seen, by its place on the screen.
+        for (int dy = -8; dy <= 8; ++dy) {
+          for (int dx = -11; dx <= 11; ++dx) {
+            const int sx = map.scrollX + (dx + 10) * 16 - 8 + 4, sy = map.scrollY + (dy + 7) * 16 + 4;
+            if (sx < 0 || sx >= 320 || sy < 0 || sy >= 240) continue;
+            const int cx = ((px + dx) % width + width) % width, cy = ((py + dy) % height + height) % height;
+            const uint16_t chip = chipAt(cx, cy);
+            ASSERT_EQ(ScreenPixel(sx, sy), SheetPixel(ChipSheetX(chip) + 4, ChipSheetY(chip) + 4))
+                << "cell " << px + dx << "," << py + dy << " from " << px << "," << py;
+          }
+        }
+      }
+    }
+  }
+  WritePng(std::string(TEST_ARTIFACT_DIR) + "/map_wrap_seam_frame.png", 320, 240, ScreenPixel);
+
+  // The same map without wrapping: black beyond the edges, the map itself as
+  // before. From the corner cell (0, 0) the view's upper left is outside.
+  map.data.wrap = 0;
+  map.playerX = 0;
+  map.playerY = 0;
+  map.scrollX = map.scrollY = 0;
+  ClearDrawTarget(nullptr);
+  map.DrawLayer(0);
+  EXPECT_EQ(ScreenPixel(140, 112), kBlack) << "left of the map";
+  EXPECT_EQ(ScreenPixel(156, 100), kBlack) << "above the map";
+  EXPECT_EQ(ScreenPixel(156, 116), SheetPixel(ChipSheetX(chipAt(0, 0)) + 4, ChipSheetY(chipAt(0, 0)) + 4));
+  EXPECT_EQ(blackPixels(), 320 * 240 - 168 * 128) << "only the map's own cells";
+}
+
+// The map objects of a map that wraps are seen across its edges too, and an
+// object seen below the player's row across the bottom edge is drawn over
+// the player, one seen above it under the player.
+TEST_F(MapDrawTest, WrapMapShowsItsObjectsAcrossItsEdges) {
+  WriteCharSheets();
+  ASSERT_EQ(CDataManager::GetInstance().LoadCharGraph(), 1);
+  CMapManager map;
+  MakeMap(&map, 40, 30);
+  map.data.wrap = 1;
+  auto add = [&](int x, int y, int picture) {
+    auto object = std::make_unique<CMapObject>();
+    object->pictureId = picture;
+    object->Place(y, x);
+    CMapObject* raw = object.get();
+    map.event.AddObject(std::move(object));
+    return raw;
+  };
+  CMapObject* top = add(39, 0, 3);    // the first row: below the player in the last row
+  CMapObject* east = add(0, 28, 4);   // the first column: right of the player in the last one
+  CMapObject* above = add(39, 28, 2);  // above the player
+  map.event.SortByRow();
+  CCharacterObject player;
+  player.SetCharacter(0, 1);
+  player.x = kPlayerScreenX;
+  player.y = kPlayerScreenY;
+  map.playerX = 39;
+  map.playerY = 29;
+  ClearDrawTarget(nullptr);
+  map.DrawObjects(&player);
+  WritePng(std::string(TEST_ARTIFACT_DIR) + "/map_wrap_seam_objects.png", 320, 240, ScreenPixel);
+  // Cell (39, 0) is seen at row 30 from the player at (39, 29).
+  EXPECT_EQ(top->x, 152);
+  EXPECT_EQ(top->y, 104 + 16);
+  EXPECT_EQ(east->x, 152 + 16);
+  EXPECT_EQ(east->y, 104 - 16);
+  EXPECT_EQ(above->x, 152);
+  EXPECT_EQ(above->y, 88);
+  EXPECT_EQ(ScreenPixel(east->x, east->y), CharPixel(0, 16, 72)) << "the object across the right edge";
+  // Rows 104-111 are the player's over the object above; rows 120-127 are
+  // the object's across the bottom edge, over the player's feet.
+  EXPECT_EQ(ScreenPixel(152, 104), CharPixel(0, 16, 0));
+  EXPECT_EQ(ScreenPixel(152, 100), CharPixel(0, 16, 24 + 12));
+  EXPECT_EQ(ScreenPixel(152, 120), CharPixel(0, 16, 48)) << "the object across the bottom edge";
+  EXPECT_EQ(ScreenPixel(152, 127), CharPixel(0, 16, 48 + 7));
+  EXPECT_EQ(ScreenPixel(152, 128), CharPixel(0, 16, 48 + 8));
+
+  // From the other side of the corner the same objects come into view the
+  // other way round: the player at (1, 1) sees (39, 28) two rows up and two
+  // columns left.
+  map.playerX = 1;
+  map.playerY = 1;
+  ClearDrawTarget(nullptr);
+  map.DrawObjects(&player);
+  EXPECT_EQ(above->x, 152 - 2 * 16);
+  EXPECT_EQ(above->y, 104 - 3 * 16);
+  EXPECT_EQ(top->x, 152 - 2 * 16);
+  EXPECT_EQ(top->y, 104 - 16);
+  EXPECT_EQ(east->x, 152 - 16);
+  EXPECT_EQ(east->y, 104 - 3 * 16);
+
+  // Without wrapping only the objects inside the view are placed.
+  map.data.wrap = 0;
+  above->x = above->y = -1000;
+  ClearDrawTarget(nullptr);
+  map.DrawObjects(&player);
+  EXPECT_EQ(above->x, -1000) << "beyond the map's edge: not drawn";
+}
+
 TEST_F(MapDrawTest, FieldFrameAfterAStepWithTheKeys) {
   ErrorMessageCapture errors;  // the members' level tables are not written
   WritePng("fixture\\map\\chips.png", 64, 32, SheetPixel);

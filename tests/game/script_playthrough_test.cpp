@@ -94,8 +94,8 @@ TEST_F(ScriptPlaythroughTest, TalkQuestionChestAndGateMatchTheRecordedTrace) {
   game.party.Init();
   game.NewGame();
   ASSERT_EQ(game.map.mapId, 2);
-  ASSERT_EQ(game.map.playerX, 7);
-  ASSERT_EQ(game.map.playerY, 7);
+  ASSERT_EQ(game.map.playerX, 17);
+  ASSERT_EQ(game.map.playerY, 14);
 
   // The villager north of the path: two pages, each answered with X.
   Walk(KEY_UP, 1);
@@ -125,7 +125,7 @@ TEST_F(ScriptPlaythroughTest, TalkQuestionChestAndGateMatchTheRecordedTrace) {
   Press(KEY_X);
   Idle(12);
   EXPECT_TRUE(game.treasureFlags.IsTaken(2));
-  const CMapObject* chest = game.map.event.FindObject(22, 16);
+  const CMapObject* chest = game.map.event.FindObject(32, 23);
   ASSERT_NE(chest, nullptr);
   EXPECT_EQ(chest->stepFrame, 1) << "shown opened";
   TalkToward(KEY_DOWN);

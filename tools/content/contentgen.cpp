@@ -238,7 +238,9 @@ void MakeSystemPictures(const ArtBook& art) {
   Emit("graphs/system/atb_gauge.png", GaugeFrame());
 }
 
-// ---- the battle background: sky, two ranges of hills and a meadow.
+// ---- the battle background: sky, two ranges of hills and a meadow. The
+// combatants stand with their feet from y 69 (the first member) down to
+// the windows at y 170, so the meadow begins above them all, at y 62.
 
 uint32_t Hash(uint32_t x) {
   x ^= x >> 16;
@@ -254,22 +256,23 @@ void MakeField() {
   const Rgb skyTop = {72, 120, 208}, skyLow = {190, 220, 250};
   const Rgb farHill = {120, 150, 190}, nearHill = {72, 130, 96};
   const Rgb grassFar = {110, 176, 84}, grassNear = {62, 136, 58};
+  const int meadowTop = 62;
   for (int x = 0; x < 320; ++x) {
-    const double far = 92 - 18 * sin(x * 0.021 + 0.7) - 9 * sin(x * 0.057 + 2.0);
-    const double nearTop = 108 - 10 * sin(x * 0.034 + 4.1) - 5 * sin(x * 0.09);
+    const double far = 38 - 12 * sin(x * 0.021 + 0.7) - 6 * sin(x * 0.057 + 2.0);
+    const double nearTop = 50 - 7 * sin(x * 0.034 + 4.1) - 4 * sin(x * 0.09);
     for (int y = 0; y < 240; ++y) {
       Rgb c;
-      if (y < far) {
-        c = Mix(skyTop, skyLow, y / 110.0);
+      if (y < far && y < nearTop) {
+        c = Mix(skyTop, skyLow, y / 56.0);
         // A few soft clouds.
-        const double cloud = sin(x * 0.05 + y * 0.02) + sin(x * 0.013 - y * 0.11 + 1.3);
-        if (y < 60 && cloud > 1.55) c = Mix(c, Rgb{250, 250, 255}, (cloud - 1.55) * 1.5);
+        const double cloud = sin(x * 0.05 + y * 0.04) + sin(x * 0.013 - y * 0.22 + 1.3);
+        if (y < 30 && cloud > 1.55) c = Mix(c, Rgb{250, 250, 255}, (cloud - 1.55) * 1.5);
       } else if (y < nearTop) {
-        c = Mix(farHill, skyLow, (nearTop - y) / 60.0 * 0.4);
-      } else if (y < 120) {
-        c = Mix(nearHill, farHill, (120 - y) / 30.0 * 0.3);
+        c = Mix(farHill, skyLow, (nearTop - y) / 30.0 * 0.4);
+      } else if (y < meadowTop) {
+        c = Mix(nearHill, farHill, (meadowTop - y) / 15.0 * 0.3);
       } else {
-        c = Mix(grassFar, grassNear, (y - 120) / 120.0);
+        c = Mix(grassFar, grassNear, (y - meadowTop) / double(240 - meadowTop));
         const uint32_t h = Hash(uint32_t(x * 977 + y * 131));
         if (h % 23 == 0) c = Mix(c, Rgb{40, 96, 40}, 0.6);   // tufts
         if (h % 97 == 1) c = Mix(c, Rgb{240, 240, 160}, 0.7);  // flowers

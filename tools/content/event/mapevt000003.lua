@@ -4,8 +4,9 @@
 local objects = {
   [1] = {Type = "FLOOR", ScriptTriger = "PLAYER_ON"},                            -- the village
   [2] = {PicID = 12, Type = "STABLE", ScriptTriger = "BUTTON"},                  -- a chest
-  [3] = {PicID = 13, Type = "NPC", MoveType = "RANDOM", MoveFreq = "LOW",
-         MoveSpeed = "LOW", ScriptTriger = "BUTTON"},                            -- traveller
+  -- The traveller rests by the road: a walker would cross the river and the
+  -- lake, which stop only the player.
+  [3] = {PicID = 13, Type = "NPC", MoveType = "NONE", ScriptTriger = "BUTTON"},  -- traveller
 }
 
 function GetMapObject(id)
@@ -46,7 +47,7 @@ function ExecObject(id)
   if id == 1 then
     expStartFadeout(0, 0, 0, 20)
     coroutine.yield()
-    expChangeMap(2, 12, 16, 2)
+    expChangeMap(2, 22, 23, 2)
   elseif id == 2 then
     if expGetTreasureFlag(3, 2) == 0 then
       Say(expGetTreasure(3, 2) .. "を　てにいれた！")
