@@ -26,9 +26,14 @@ step_shot() {
   shots=$((shots + 1))
   shot "$(printf '%s/%02d_%s.png' "$frames" "$shots" "$1")"
 }
-# The battle's windows are up: their white border line runs along y 171.
+# The battle's windows are up: their white border line runs along y 171 and
+# their body below it is the skin's blue (the field's sand is bright there
+# too, but yellow, and its lake is pale).
 in_battle() {
-  [ "$(convert "$1" -crop 90x1+20+171 +repage -format '%[fx:int(255*mean.r)]' info:)" -gt 200 ]
+  local line body
+  line=$(convert "$1" -crop 90x1+20+171 +repage -format '%[fx:int(255*min(mean.r,min(mean.g,mean.b)))]' info:)
+  body=$(convert "$1" -format '%[fx:int(255*(p{24,200}.b-max(p{24,200}.r,p{24,200}.g)))]' info:)
+  [ "$line" -gt 200 ] && [ "$body" -gt 60 ]
 }
 probe_shot=$work/probe.png
 # X for every member's command and target and for the victory pages, until
