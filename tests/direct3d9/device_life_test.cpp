@@ -56,6 +56,7 @@ class DeviceLifeTest : public ::testing::Test {
   }
   void TearDown() override {
     session_.reset();
+    EnableVSyncWait(1);
     GetDirect3DState().plainObjectOnly = 0;
     ResetDeviceCoreInputs();
   }
@@ -95,7 +96,35 @@ TEST_F(DeviceLifeTest, TheExDeviceIsMadeWindowedWithItsPresentationParameters) {
             std::min(state_.caps.maxTextureWidth, state_.caps.maxTextureHeight));
   const std::string text = log.Read();
   EXPECT_NE(text.find("画面のフォーマットは D3DFMT_X8R8G8B8 です"), std::string::npos);
-  EXPECT_NE(text.find("IDirect3DDevice9Ex オブジェクトを取得します"), std::string::npos);
+  const size_t device = text.find("IDirect3DDevice9Ex オブジェクトを取得します");
+  EXPECT_NE(device, std::string::npos);
+  // The DirectDraw object, made on the same window, comes after the device:
+  // made first, it would leave the window a pixel format that Wine's device
+  // then swaps in and out around every draw.
+  const size_t directDraw = text.find("DirectDraw オブジェクトの取得を行います");
+  EXPECT_NE(directDraw, std::string::npos);
+  EXPECT_GT(directDraw, device);
+}
+
+TEST_F(DeviceLifeTest, TheVerticalBlankWaitSetBeforeStartUpGivesThePresentationInterval) {
+  const struct {
+    int flag;
+    UINT interval;
+  } kCases[] = {{1, D3DPRESENT_INTERVAL_ONE}, {0, D3DPRESENT_INTERVAL_IMMEDIATE}};
+  for (const auto& c : kCases) {
+    EnableVSyncWait(c.flag);
+    Start();
+    ASSERT_NE(state_.swapChain, nullptr);
+    D3DPRESENT_PARAMETERS parameters = {};
+    state_.swapChain->GetPresentParameters(&parameters);
+    EXPECT_EQ(parameters.PresentationInterval, c.interval) << "EnableVSyncWait(" << c.flag << ")";
+    // After start-up the call no longer reaches the device.
+    EnableVSyncWait(1 - c.flag);
+    ASSERT_EQ(RecoverGraphics(), 0);
+    state_.swapChain->GetPresentParameters(&parameters);
+    EXPECT_EQ(parameters.PresentationInterval, c.interval) << "after a recovery";
+    session_.reset();
+  }
 }
 
 TEST_F(DeviceLifeTest, ThePlainObjectAfterAnExStartMakesAPlainDevice) {
