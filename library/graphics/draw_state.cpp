@@ -142,6 +142,7 @@ int SetBlendGraph(int graph, int borderParam, int borderRange) {
 void DropBlendGraph() {
   drawState.blendGraph = -1;
   SetBlendGraphSoftImg(nullptr);
+  SyncDeviceCoreDrawSettings();
 }
 
 int CheckBlendGraphCovers(const GraphRecord* record) {
