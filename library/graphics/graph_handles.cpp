@@ -175,9 +175,11 @@ int SetupGraphOriginalImage(int, int graph, int width, int height, int alpha, in
   if (!record) return -1;
   const DrawStateRecord& state = GetDrawState();
   const int colorBits = NewGraphColorBits();
+  const bool hardware = GetScreenSettings().hardwareOn != 0;
   int blendGraph = 0;
   if (state.createDrawValid == 1) {
-    alpha = 0;
+    // Only a device render target can keep an alpha channel of its own.
+    alpha = hardware && state.createDrawValidAlpha ? 1 : 0;
   } else {
     alpha = alpha ? 1 : 0;
     blendGraph = state.createBlendGraph ? 1 : 0;
@@ -187,7 +189,6 @@ int SetupGraphOriginalImage(int, int graph, int width, int height, int alpha, in
   if (!original) {
     return FailSetup(graph, "グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました\n");
   }
-  const bool hardware = GetScreenSettings().hardwareOn != 0;
   original->alpha = static_cast<uint8_t>(alpha);
   original->blendGraph = static_cast<uint8_t>(blendGraph);
   // With the device only graphs made for drawing into get a render target.
