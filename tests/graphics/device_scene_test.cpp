@@ -52,18 +52,27 @@ void WritePng(const std::string& name, const Frame& pixels) {
                           opaque.data(), kWidth * 4, nullptr);
 }
 
-// What the current renderer drew, read through the screen lock.
+// A channel of the pixel widened to 8 bits, its top bits repeated below.
+uint32_t Channel8(uint32_t pixel, uint32_t mask, int shift, int width) {
+  const uint32_t value = (pixel & mask) >> shift;
+  return width >= 8 ? value >> (width - 8) : (value << (8 - width)) | (value >> (2 * width - 8));
+}
+
+// What the current renderer drew, read through the screen lock, as 0x00RRGGBB.
 Frame ReadScreen() {
   Frame frame(kWidth * kHeight, 0xFF000000);
   GraphImage view = {};
   const IntRect whole = {0, 0, kWidth, kHeight};
   if (LockDrawScreenPixels(&whole, &view) != 0) return frame;
+  const ColorFormat& f = view.format;
   for (int y = 0; y < kHeight; ++y) {
     const auto* row = static_cast<const uint8_t*>(view.pixels) + y * view.pitch;
     for (int x = 0; x < kWidth; ++x) {
-      uint32_t v;
-      std::memcpy(&v, row + 4 * x, 4);
-      frame[y * kWidth + x] = v & 0x00FFFFFF;
+      uint32_t v = 0;
+      std::memcpy(&v, row + f.bytesPerPixel * x, f.bytesPerPixel);
+      frame[y * kWidth + x] = Channel8(v, f.redMask, f.redShift, f.redWidth) << 16 |
+                              Channel8(v, f.greenMask, f.greenShift, f.greenWidth) << 8 |
+                              Channel8(v, f.blueMask, f.blueShift, f.blueWidth);
     }
   }
   UnlockDrawScreenPixels();
@@ -376,19 +385,23 @@ struct Frames {
 
 class DeviceSceneTest : public ::testing::Test {
  protected:
-  void Start(bool hardware) {
+  void Start(bool hardware, int colorBits) {
     LibraryOptions options;
     options.title = UniqueWindowTitle("DeviceScene");
     options.screenWidth = kWidth;
     options.screenHeight = kHeight;
+    options.colorBits = colorBits;
     options.hardware = hardware;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);
     ASSERT_EQ(GetScreenSettings().hardwareOn, hardware ? 1 : 0);
+    // A window's device takes the desktop's depth, the software screen the
+    // one asked for: both must be the same.
+    ASSERT_EQ(GetScreenColorBits(), colorBits);
   }
-  Frames DrawWith(bool hardware) {
+  Frames DrawWith(bool hardware, int colorBits = 32) {
     Frames frames;
-    Start(hardware);
+    Start(hardware, colorBits);
     if (HasFatalFailure()) return frames;
     const SceneGraphs graphs = MakeSceneGraphs();
     EXPECT_NE(graphs.blend, -1);
@@ -444,6 +457,26 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoes) {
     EXPECT_GT(CountColor(*frame, {240, 82, 280, 118}, 0xFAE628), 20);
     EXPECT_GT(CountColor(*frame, {240, 82, 280, 118}, 0xC80000), 20);
   }
+  ExpectAlike(software.scene, hardware.scene, kRegions);
+  ExpectAlike(software.shapes, hardware.shapes, kShapeRegions);
+}
+
+// Both renderers on a 16-bit screen. A window's device takes the desktop's
+// depth, so this runs only where the display has 16-bit colour (the
+// environment's display has 24; a script gives the test a display of its own).
+TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoesOnASixteenBitScreen) {
+  HDC screen = GetDC(nullptr);
+  const int desktopBits = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  if (desktopBits != 16) GTEST_SKIP() << "the desktop has " << desktopBits << "-bit colour";
+  const Frames software = DrawWith(false, 16);
+  ASSERT_FALSE(software.scene.empty());
+  const Frames hardware = DrawWith(true, 16);
+  ASSERT_FALSE(hardware.scene.empty());
+  WritePng("device_scene_16bit_software.png", software.scene);
+  WritePng("device_scene_16bit_hardware.png", hardware.scene);
+  WritePng("device_shapes_16bit_software.png", software.shapes);
+  WritePng("device_shapes_16bit_hardware.png", hardware.shapes);
   ExpectAlike(software.scene, hardware.scene, kRegions);
   ExpectAlike(software.shapes, hardware.shapes, kShapeRegions);
 }

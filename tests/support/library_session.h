@@ -23,6 +23,7 @@ struct LibraryOptions {
   std::string title;  // empty: no title set
   int screenWidth = 320;
   int screenHeight = 240;
+  int colorBits = 32;
   double scale = 1.0;
   int runWhileInactive = 0;
   bool hardware = false;  // lets the library make a Direct3D device
