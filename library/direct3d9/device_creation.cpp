@@ -156,6 +156,13 @@ void ClearAndPresentStart(Direct3DState& state) {
   }
 }
 
+// The DirectDraw object only paces presents; without it they are paced by the
+// clock alone, so its failure does not stop the start.
+void StartVSyncTiming() {
+  if (CreateDirectDrawObject() != 0)
+    AppendLog("DirectDraw オブジェクトなしで続行します、垂直同期待ちは時計だけで計ります\n");
+}
+
 }  // namespace
 
 int FillPresentParameters(const PresentSetup& setup, D3DPRESENT_PARAMETERS* parameters,
@@ -391,17 +398,6 @@ int SwitchToSubBackBuffer() {
   cache.forceResend = force;
   return 0;
 }
-
-namespace {
-
-// The DirectDraw object only paces presents; without it they are paced by the
-// clock alone, so its failure does not stop the start.
-void StartVSyncTiming() {
-  if (CreateDirectDrawObject() != 0)
-    AppendLog("DirectDraw オブジェクトなしで続行します、垂直同期待ちは時計だけで計ります\n");
-}
-
-}  // namespace
 
 int InitializeDirect3D() {
   Direct3DState& state = GetDirect3DState();

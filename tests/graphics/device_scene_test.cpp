@@ -312,8 +312,9 @@ void DrawShapes(const ShapeGraphs& g) {
   SetBlendGraph(g.removedBlend, 128, 1);
   PutGraph(124, 128, g.plain, 0);
   RemoveGraph(g.removedBlend, 0);
-  if (GetScreenSettings().hardwareOn)
+  if (GetScreenSettings().hardwareOn) {
     EXPECT_EQ(GetDeviceStateCache().blendTexture, nullptr) << "the removed blend graph's texture";
+  }
   PutGraph(164, 128, g.plain, 0);
   SetBlendModeAndParam(1, 160);
   PutGraph(200, 128, g.plain, 0);
