@@ -7,13 +7,11 @@
 
 #include <stdio.h>
 
-#include <string>
-
 #include "CFrameRate.h"
 #include "CGame.h"
 #include "GameEntry.h"
-#include "GameSettings.h"
 #include "Ombrel.h"
+#include "game_bench_setup.h"
 
 namespace {
 
@@ -102,11 +100,7 @@ int MeasureRenderer(bool hardware, Rates* rates) {
   const int sheet = MakeSheet();
   rates->field = sheet == -1 ? 0 : FramesPerSecond([&] { DrawField(sheet); });
 
-  SetDefaultFontSize(11);
-  SetDefaultFontThickness(1);
-  SetDefaultFontSpacing(-1);
-  SetDefaultFontFace("ＭＳ ゴシック", -1);
-  SetGameDataFolder(std::string("Z:") + SOURCE_DIR + "\\data");
+  SetUpGameFrames();
   CGame game;
   game.Init();
   CFrameRate frameRate;
