@@ -156,13 +156,6 @@ void ClearAndPresentStart(Direct3DState& state) {
   }
 }
 
-// The DirectDraw object only paces presents; without it they are paced by the
-// clock alone, so its failure does not stop the start.
-void StartVSyncTiming() {
-  if (CreateDirectDrawObject() != 0)
-    AppendLog("DirectDraw オブジェクトなしで続行します、垂直同期待ちは時計だけで計ります\n");
-}
-
 }  // namespace
 
 int FillPresentParameters(const PresentSetup& setup, D3DPRESENT_PARAMETERS* parameters,
@@ -310,6 +303,7 @@ int CreateDirect3DDevice() {
     state.deviceEx->SetMaximumFrameLatency(1);
   }
   InstallDeviceOps(GetDirect3DDeviceOps());
+  MeasureVSyncInterval();
 
   DeviceStateCache& cache = GetDeviceStateCache();
   cache.vertexShader = cache.pixelShader = cache.vertexDeclaration = nullptr;
@@ -407,6 +401,10 @@ int InitializeDirect3D() {
     AppendLog("d3d9.dll の読み込みに失敗しました\n");
     return -1;
   }
+  // The DirectDraw object only paces presents; without it they are paced
+  // by the clock alone, so its failure does not stop the start.
+  if (CreateDirectDrawObject() != 0)
+    AppendLog("DirectDraw オブジェクトなしで続行します、垂直同期待ちは時計だけで計ります\n");
   state.hardwareActive = 0;
   screen.hardwareOn = 0;
   if (!screen.hardwareRefused) {
@@ -420,13 +418,6 @@ int InitializeDirect3D() {
         CreateVertexDeclarations();
         CreateMaxBrightnessVolumeTexture();
       }
-      // The DirectDraw object comes after the device. Given the same window,
-      // it claims the window's pixel format when it is first; Wine's device
-      // then sets its own format around every operation and gives the window
-      // back, and each draw and present makes its GL context current again
-      // (1.5 ms a draw, under a frame a second for a tiled field).
-      StartVSyncTiming();
-      MeasureVSyncInterval();
       return 0;
     }
     ReleaseInterface(state.zBuffer);
@@ -440,7 +431,6 @@ int InitializeDirect3D() {
     ReleaseInterface(state.direct3D);
     state.direct3DEx = nullptr;
   }
-  StartVSyncTiming();
   if (GetFullScreenFlag() && ApplyDisplayMode() != 0) {
     ReleaseDirectDrawObject();
     return -1;
