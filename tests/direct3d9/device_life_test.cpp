@@ -42,9 +42,6 @@ class DeviceLifeTest : public ::testing::Test {
     options.screenWidth = 640;
     options.screenHeight = 480;
     options.hardware = hardware;
-    // On a busy machine other programs' windows take the foreground, and an
-    // inactive library pauses in every draw and message pass until it has it
-    // back.
     options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);

@@ -393,9 +393,6 @@ class DeviceSceneTest : public ::testing::Test {
     options.screenHeight = kHeight;
     options.colorBits = colorBits;
     options.hardware = hardware;
-    // On a busy machine other programs' windows take the foreground, and an
-    // inactive library pauses in every draw and message pass until it has it
-    // back.
     options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);

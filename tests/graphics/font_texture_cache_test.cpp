@@ -27,9 +27,6 @@ class FontTextureCacheTest : public ::testing::Test {
     options.screenWidth = 320;
     options.screenHeight = 240;
     options.hardware = true;
-    // On a busy machine other programs' windows take the foreground, and an
-    // inactive library pauses in every draw and message pass until it has it
-    // back.
     options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);
