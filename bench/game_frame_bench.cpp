@@ -9,8 +9,8 @@
 #include "CFrameRate.h"
 #include "CGame.h"
 #include "GameEntry.h"
-#include "GameSettings.h"
 #include "Ombrel.h"
+#include "game_bench_setup.h"
 
 namespace {
 
@@ -53,11 +53,7 @@ int main() {
   SetMainWindowTitle("game_frame_bench");
   if (InitLibrary() != 0) return 1;
   SelectDrawTarget(-2);
-  SetDefaultFontSize(11);
-  SetDefaultFontThickness(1);
-  SetDefaultFontSpacing(-1);
-  SetDefaultFontFace("ＭＳ ゴシック", -1);
-  SetGameDataFolder(std::string("Z:") + SOURCE_DIR + "\\data");
+  SetUpGameFrames();
 
   CGame game;
   game.Init();

@@ -91,7 +91,8 @@ struct DeviceCoreInputs {
   int drawTarget;
   int targetWidth;
   int targetHeight;
-  // Whether presents wait for the vertical blank.
+  // The presentation interval of devices made from now on: 1 waits for the
+  // vertical blank, 0 presents at once.
   int presentWaitsVSync;
 
   DeviceCoreHooks hooks;

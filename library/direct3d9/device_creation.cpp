@@ -83,19 +83,23 @@ void ProbeMultiSample(Direct3DState& state, D3DPRESENT_PARAMETERS& parameters) {
   parameters.MultiSampleQuality = quality;
 }
 
-int BackBufferFormatForBits(Direct3DState& state, int bits, D3DFORMAT* format) {
-  if (bits == 16) {
-    *format = state.direct3D->GetAdapterModeCount(ChosenAdapter(state), D3DFMT_R5G6B5)
-                  ? D3DFMT_R5G6B5
-                  : D3DFMT_X1R5G5B5;
-    return 0;
-  }
-  if (bits == 32) {
-    *format = D3DFMT_X8R8G8B8;
-    return 0;
-  }
-  AppendLog("非対応のバックバッファービット深度が指定されました\n");
-  return -1;
+PresentSetup CurrentPresentSetup(const Direct3DState& state, D3DFORMAT desktopFormat) {
+  const ScreenSettings& screen = GetScreenSettings();
+  PresentSetup setup = {};
+  setup.windowMode = IsWindowMode() != 0;
+  setup.windowedFullScreen = IsWindowedFullScreen();
+  setup.desktopFormat = desktopFormat;
+  setup.r5g6b5Modes =
+      state.direct3D->GetAdapterModeCount(ChosenAdapter(state), D3DFMT_R5G6B5) != 0;
+  setup.width = screen.width;
+  setup.height = screen.height;
+  setup.colorBits = screen.colorBits;
+  setup.refreshRate = screen.refreshRate;
+  setup.multiSampleType = state.multiSampleType;
+  setup.multiSampleQuality = state.multiSampleQuality;
+  setup.presentWaitsVSync = GetDeviceCoreInputs().presentWaitsVSync != 0;
+  setup.window = GetMainWindow();
+  return setup;
 }
 
 HRESULT CreateDeviceOnce(Direct3DState& state, DWORD flags, D3DPRESENT_PARAMETERS* parameters,
@@ -154,9 +158,50 @@ void ClearAndPresentStart(Direct3DState& state) {
 
 }  // namespace
 
+int FillPresentParameters(const PresentSetup& setup, D3DPRESENT_PARAMETERS* parameters,
+                          D3DDISPLAYMODEEX* fullScreenMode) {
+  *parameters = {};
+  *fullScreenMode = {};
+  parameters->BackBufferWidth = setup.width;
+  parameters->BackBufferHeight = setup.height;
+  parameters->BackBufferCount = 1;
+  // The choice follows the multisample type asked for, before the probe.
+  parameters->SwapEffect =
+      setup.multiSampleType == 0 ? D3DSWAPEFFECT_COPY : D3DSWAPEFFECT_DISCARD;
+  parameters->Flags = setup.multiSampleType == 0 ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0;
+  parameters->MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(setup.multiSampleType);
+  parameters->MultiSampleQuality = setup.multiSampleQuality;
+  parameters->hDeviceWindow = setup.window;
+  parameters->EnableAutoDepthStencil = FALSE;
+  parameters->PresentationInterval =
+      setup.presentWaitsVSync ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+  parameters->BackBufferFormat = setup.desktopFormat;
+  parameters->Windowed = setup.windowMode || setup.windowedFullScreen ? TRUE : FALSE;
+  if (setup.windowMode) return 0;
+  if (setup.colorBits == 16) {
+    parameters->BackBufferFormat = setup.r5g6b5Modes ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5;
+  } else if (setup.colorBits == 32) {
+    parameters->BackBufferFormat = D3DFMT_X8R8G8B8;
+  } else {
+    AppendLog("非対応のバックバッファービット深度が指定されました\n");
+    return -1;
+  }
+  if (setup.windowedFullScreen) return 0;
+  parameters->FullScreen_RefreshRateInHz = setup.refreshRate;
+  fullScreenMode->Size = sizeof *fullScreenMode;
+  fullScreenMode->Width = setup.width;
+  fullScreenMode->Height = setup.height;
+  fullScreenMode->RefreshRate = setup.refreshRate;
+  fullScreenMode->Format = parameters->BackBufferFormat;
+  fullScreenMode->ScanLineOrdering = D3DSCANLINEORDERING_PROGRESSIVE;
+  return 0;
+}
+
 bool IsWindowedFullScreen() {
+  const ScreenSettings& screen = GetScreenSettings();
   return !IsWindowMode() && GetOsVersionCode() >= kOsWindowsVista &&
-         GetScreenSettings().emulation320x240Active;
+         (screen.windowRectSet || GetScreen320x240EmulationRequest() ||
+          screen.emulation320x240Active);
 }
 
 int CreateDirect3DObject() {
@@ -202,55 +247,25 @@ int CreateDirect3DDevice() {
     state.inScene = 0;
   }
 
-  D3DPRESENT_PARAMETERS parameters = {};
-  parameters.BackBufferWidth = screen.width;
-  parameters.BackBufferHeight = screen.height;
-  parameters.SwapEffect = state.multiSampleType == 0 ? D3DSWAPEFFECT_COPY : D3DSWAPEFFECT_DISCARD;
-  D3DDISPLAYMODEEX fullScreenMode = {};
-  D3DDISPLAYMODEEX* fullScreenModeArg = nullptr;
   D3DDISPLAYMODE desktop = {};
-  if (IsWindowMode()) {
-    state.direct3D->GetAdapterDisplayMode(0, &desktop);
-    parameters.BackBufferFormat = desktop.Format;
-    parameters.BackBufferCount = 1;
-    parameters.Windowed = TRUE;
+  state.direct3D->GetAdapterDisplayMode(0, &desktop);
+  const PresentSetup setup = CurrentPresentSetup(state, desktop.Format);
+  D3DPRESENT_PARAMETERS parameters = {};
+  D3DDISPLAYMODEEX fullScreenMode = {};
+  if (FillPresentParameters(setup, &parameters, &fullScreenMode) != 0) return -1;
+  D3DDISPLAYMODEEX* fullScreenModeArg = parameters.Windowed ? nullptr : &fullScreenMode;
+  if (setup.windowMode) {
+    // The screen takes the desktop's depth.
     if (desktop.Format == D3DFMT_X8R8G8B8)
       screen.colorBits = 32;
     else if (desktop.Format >= D3DFMT_R5G6B5 && desktop.Format <= D3DFMT_A1R5G5B5)
       screen.colorBits = 16;
     EnableDwmComposition(state.disableDwm ? 0 : 1);
-  } else if (IsWindowedFullScreen()) {
-    state.direct3D->GetAdapterDisplayMode(0, &desktop);
-    parameters.BackBufferFormat = desktop.Format;
-    parameters.BackBufferCount = 1;
-    parameters.Windowed = TRUE;
-    if (BackBufferFormatForBits(state, screen.colorBits, &parameters.BackBufferFormat) != 0)
-      return -1;
-  } else {
-    if (BackBufferFormatForBits(state, screen.colorBits, &parameters.BackBufferFormat) != 0)
-      return -1;
-    parameters.BackBufferCount = 1;
-    parameters.Windowed = FALSE;
-    parameters.FullScreen_RefreshRateInHz = screen.refreshRate;
-    fullScreenMode.Size = sizeof fullScreenMode;
-    fullScreenMode.Width = screen.width;
-    fullScreenMode.Height = screen.height;
-    fullScreenMode.RefreshRate = screen.refreshRate;
-    fullScreenMode.Format = parameters.BackBufferFormat;
-    fullScreenMode.ScanLineOrdering = D3DSCANLINEORDERING_PROGRESSIVE;
-    fullScreenModeArg = &fullScreenMode;
+  } else if (!setup.windowedFullScreen) {
     EnableDwmComposition(0);
     if (GetSystemState().dlls.dwmapi.DwmEnableComposition)
       AppendLog("Desktop Window Manager を無効にしました\n");
   }
-  parameters.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(state.multiSampleType);
-  parameters.MultiSampleQuality = state.multiSampleQuality;
-  parameters.hDeviceWindow = GetMainWindow();
-  parameters.EnableAutoDepthStencil = FALSE;
-  parameters.Flags = state.multiSampleType == 0 ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0;
-  parameters.PresentationInterval = GetDeviceCoreInputs().presentWaitsVSync
-                                        ? D3DPRESENT_INTERVAL_ONE
-                                        : D3DPRESENT_INTERVAL_IMMEDIATE;
   if (state.multiSampleType != 0)
     ProbeMultiSample(state, parameters);
   else

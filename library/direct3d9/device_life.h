@@ -4,6 +4,10 @@
 #ifndef OMBREL_DIRECT3D9_DEVICE_LIFE_H
 #define OMBREL_DIRECT3D9_DEVICE_LIFE_H
 
+#include <windows.h>
+#include <d3d9.h>
+#include <stdint.h>
+
 class DeviceOps;
 
 // The calls of the device in Direct3DState.
@@ -13,6 +17,29 @@ DeviceOps* GetDirect3DDeviceOps();
 // mode asked for: the display mode is switched and the device made windowed.
 bool IsWindowedFullScreen();
 
+// What the device's presentation parameters are made from.
+struct PresentSetup {
+  bool windowMode;
+  bool windowedFullScreen;
+  D3DFORMAT desktopFormat;  // adapter 0's display mode
+  bool r5g6b5Modes;         // the adapter lists R5G6B5 display modes
+  int width;
+  int height;
+  int colorBits;
+  int refreshRate;
+  int multiSampleType;  // as asked for, before the multisample probe
+  int multiSampleQuality;
+  bool presentWaitsVSync;
+  HWND window;
+};
+// Window mode takes the desktop's format; otherwise 16 colour bits give
+// R5G6B5 (X1R5G5B5 when the adapter lists no R5G6B5 mode) and 32 give
+// X8R8G8B8, windowed in windowed full screen, else with the refresh rate
+// and the display mode for the Ex device. -1 after a log line for other
+// colour bits outside window mode.
+int FillPresentParameters(const PresentSetup& setup, D3DPRESENT_PARAMETERS* parameters,
+                          D3DDISPLAYMODEEX* fullScreenMode);
+
 int CreateDirect3DObject();
 int CreateDirect3DDevice();
 int CreateZBuffer();
@@ -21,6 +48,9 @@ int RecreateSubBackBuffer();
 // Measures whether locking the back buffer beats copying it and sets
 // backBufferLockChosen; never fails.
 void ProbeBackBufferLock();
+// The probe's decision from its last pass, logged: 1 when the lock took
+// less time than the copy; 0 also when either could not be measured (-1).
+int ChooseBackBufferLock(int64_t lockTime, int64_t copyTime);
 
 int CreatePackShaders();
 int ReleasePackShaders();

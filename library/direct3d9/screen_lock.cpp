@@ -181,18 +181,23 @@ void ProbeBackBufferLock() {
     if (dest && destLock.pBits) dest->UnlockRect();
     ReleaseInterface(dest);
   }
+  state.backBufferLockChosen = ChooseBackBufferLock(lockTime, copyTime);
+}
+
+int ChooseBackBufferLock(int64_t lockTime, int64_t copyTime) {
   if (lockTime == -1 || copyTime == -1) {
     AppendLog("バックバッファロックはロックできません\n");
-    return;
+    return 0;
   }
+  // The text says nanoseconds; the numbers are the microseconds measured.
   AppendLogFormat("バックバッファロック転送の時間:%dnsec  一時的な描画可能バッファを使用した転送の時間:%dnsec",
                   static_cast<int>(lockTime), static_cast<int>(copyTime));
   if (lockTime < copyTime) {
-    state.backBufferLockChosen = 1;
     AppendLog("バックバッファロックを使用します\n");
-  } else {
-    AppendLog("バックバッファロックを使用しません\n");
+    return 1;
   }
+  AppendLog("バックバッファロックを使用しません\n");
+  return 0;
 }
 
 int SetDeviceDialogBoxMode(int flag) {

@@ -147,6 +147,10 @@ void SyncDeviceCoreDrawTarget() {
   }
 }
 
+void SyncDeviceCorePresentInterval() {
+  GetDeviceCoreInputs().presentWaitsVSync = GetDrawState().initialPresentInterval != 0 ? 1 : 0;
+}
+
 void SyncDeviceCoreCamera() {
   const TransformState& transform = GetTransformState();
   DeviceCoreInputs& inputs = GetDeviceCoreInputs();

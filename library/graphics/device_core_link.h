@@ -10,6 +10,8 @@ void SyncDeviceCoreDrawTarget();
 // After every change of the blend mode, parameter, bright, blend graph,
 // filter or the other per-draw settings.
 void SyncDeviceCoreDrawSettings();
+// After every change of the initial presentation interval.
+void SyncDeviceCorePresentInterval();
 // After every change of the matrices or the fog settings.
 void SyncDeviceCoreCamera();
 // After every change of the light table or the material.

@@ -20,7 +20,12 @@ constexpr uint32_t kBrightWhite = 0x00FFFFFF;
 constexpr int kTextureAddressClamp = 3;
 constexpr float kDefaultDrawDepth2D = 0.2f;
 
-DrawStateRecord drawState = {};
+// Presents wait for the vertical blank until EnableVSyncWait(0).
+DrawStateRecord drawState = [] {
+  DrawStateRecord initial = {};
+  initial.initialPresentInterval = 1;
+  return initial;
+}();
 
 int Clamp255(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 
@@ -137,6 +142,7 @@ int SetBlendGraph(int graph, int borderParam, int borderRange) {
 void DropBlendGraph() {
   drawState.blendGraph = -1;
   SetBlendGraphSoftImg(nullptr);
+  SyncDeviceCoreDrawSettings();
 }
 
 int CheckBlendGraphCovers(const GraphRecord* record) {
@@ -205,7 +211,12 @@ int SetDrawClipRect(int x1, int y1, int x2, int y2) {
 
 int EnableVSyncWait(int flag) {
   drawState.noVSyncWait = flag == 0 ? 1 : 0;
-  if (!GetSystemState().run.initialised) drawState.initialPresentInterval = flag;
+  // The device reads its presentation interval when it is made: only a call
+  // before start-up reaches it.
+  if (!GetSystemState().run.initialised) {
+    drawState.initialPresentInterval = flag;
+    SyncDeviceCorePresentInterval();
+  }
   return 0;
 }
 

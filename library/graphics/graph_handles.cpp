@@ -81,6 +81,12 @@ int QueryGraphSize(int graph, int* width, int* height) {
 int RemoveGraph(int graph, int) {
   GraphRecord* record = GetGraphRecord(graph);
   if (!record) return -1;
+  // Drawing must not go on into freed pixels: a deleted target gives way to
+  // the screen, a deleted blend graph to none, while the graph's textures
+  // still exist for the device to draw what it holds and let them go.
+  DrawStateRecord& state = GetDrawState();
+  if (state.drawTarget == graph) FallBackToScreenTarget();
+  if (state.blendGraph == graph) DropBlendGraph();
   // Closing "no movie" fails without effect; every graph goes through it.
   CloseMovieHandle(record->movie);
   GraphOriginalImage* original = record->original;
@@ -101,11 +107,6 @@ int RemoveGraph(int graph, int) {
   RemoveHandle(&graphHandles.table, graph);
   if (record->deleteWatcher) *record->deleteWatcher = 1;
   FreeTrackedMemory(record);
-  // Drawing must not go on into freed pixels: a deleted target gives way to
-  // the screen, a deleted blend graph to none.
-  DrawStateRecord& state = GetDrawState();
-  if (state.drawTarget == graph) FallBackToScreenTarget();
-  if (state.blendGraph == graph) DropBlendGraph();
   return 0;
 }
 
@@ -176,7 +177,8 @@ int SetupGraphOriginalImage(int mipCount, int graph, int width, int height, int 
   const bool hardware = GetScreenSettings().hardwareOn != 0;
   int blendGraph = 0;
   if (state.createDrawValid == 1) {
-    alpha = 0;
+    // Only a device render target can keep an alpha channel of its own.
+    alpha = hardware && state.createDrawValidAlpha ? 1 : 0;
   } else {
     alpha = alpha ? 1 : 0;
     blendGraph = state.createBlendGraph ? 1 : 0;

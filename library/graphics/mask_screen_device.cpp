@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kMaskColorFormatKind = 14;
 constexpr int kMaskAlphaFormatKind = 15;
+constexpr uint32_t kAllChannels = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                                  D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA;
 // Pre-transformed position, colour and one texture coordinate pair.
 constexpr uint32_t kDrawBackFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
@@ -240,7 +242,16 @@ void DrawMaskedRectBack(const IntRect& r) {
                                    {right, top, 0.0f, 1.0f, 0xFFFFFFFF, u2, v1},
                                    {left, bottom, 0.0f, 1.0f, 0xFFFFFFFF, u1, v2},
                                    {right, bottom, 0.0f, 1.0f, 0xFFFFFFFF, u2, v2}};
+  // The test passes on the mask's alpha, which must not land in a target
+  // that keeps an alpha channel of its own: only colour is written back.
+  const bool colourOnly =
+      (GetDirect3DState().caps.primitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE) != 0;
+  if (colourOnly)
+    ops->SetRenderState(D3DRS_COLORWRITEENABLE,
+                        D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                            D3DCOLORWRITEENABLE_BLUE);
   ops->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(DrawBackVertex));
+  if (colourOnly) ops->SetRenderState(D3DRS_COLORWRITEENABLE, kAllChannels);
   EndDeviceScene();
   BeginDeviceScene();
   SetUserDeviceBlendInfo(nullptr, 0);

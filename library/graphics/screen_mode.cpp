@@ -54,6 +54,8 @@ int CheckHardwareRenderAllowed() { return GetScreenSettings().hardwareRefused ? 
 
 int GetFullScreenFlag() { return GetSystemState().settings.windowMode ? 0 : 1; }
 
+int GetScreen320x240EmulationRequest() { return GetDrawState().emulation320x240Request ? 1 : 0; }
+
 int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
   if (width == 0 || height == 0 || (colorBits != 8 && colorBits != 16 && colorBits != 32)) {
     return -1;

@@ -50,6 +50,8 @@ int CheckHardwareRenderAllowed();
 int ChangeScreenMode(const ScreenModeRequest& request);
 // 1 in full-screen mode.
 int GetFullScreenFlag();
+// 1 while the 320 x 240 emulation is asked for (EnableScreen320x240Emulation).
+int GetScreen320x240EmulationRequest();
 
 int BuildDisplayModeList(int* count, DisplayModeInfo** list);
 // Frees the list; the next query builds it again.

@@ -22,6 +22,9 @@ struct ScreenSettings {
   int hardwareOn;       // 1 only while a Direct3D device is in use
   int hardwareRefused;  // 1 after EnableHardwareRender(0)
   int emulation320x240Active;
+  // 1 when the program gave a window rectangle for the screen; no call of
+  // this system gives one, so it stays 0.
+  int windowRectSet;
 };
 
 ScreenSettings& GetScreenSettings();

@@ -145,7 +145,11 @@ int CreateDirectDrawObject() {
   AppendLog("初期化に成功しました\n");
   DWORD level = DDSCL_NORMAL;
   if (GetDirect3DState().useMultiThread) level |= DDSCL_MULTITHREADED;
-  directDraw->SetCooperativeLevel(state.run.mainWindow, level);
+  // No window, as the normal level allows: given the main window, Wine makes
+  // the object a GL swap chain there whose pixel format a Direct3D device on
+  // the same window then sets and gives back around every draw and present
+  // (1.5 ms a draw, under a frame a second for a tiled field).
+  directDraw->SetCooperativeLevel(nullptr, level);
   if (GetDirect3DState().disableDwm) EnableDwmComposition(0);
   return 0;
 }

@@ -42,6 +42,7 @@ class DeviceLifeTest : public ::testing::Test {
     options.screenWidth = 640;
     options.screenHeight = 480;
     options.hardware = hardware;
+    options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);
   }
@@ -56,6 +57,7 @@ class DeviceLifeTest : public ::testing::Test {
   }
   void TearDown() override {
     session_.reset();
+    EnableVSyncWait(1);
     GetDirect3DState().plainObjectOnly = 0;
     ResetDeviceCoreInputs();
   }
@@ -96,6 +98,27 @@ TEST_F(DeviceLifeTest, TheExDeviceIsMadeWindowedWithItsPresentationParameters) {
   const std::string text = log.Read();
   EXPECT_NE(text.find("画面のフォーマットは D3DFMT_X8R8G8B8 です"), std::string::npos);
   EXPECT_NE(text.find("IDirect3DDevice9Ex オブジェクトを取得します"), std::string::npos);
+}
+
+TEST_F(DeviceLifeTest, TheVerticalBlankWaitSetBeforeStartUpGivesThePresentationInterval) {
+  const struct {
+    int flag;
+    UINT interval;
+  } kCases[] = {{1, D3DPRESENT_INTERVAL_ONE}, {0, D3DPRESENT_INTERVAL_IMMEDIATE}};
+  for (const auto& c : kCases) {
+    EnableVSyncWait(c.flag);
+    Start();
+    ASSERT_NE(state_.swapChain, nullptr);
+    D3DPRESENT_PARAMETERS parameters = {};
+    state_.swapChain->GetPresentParameters(&parameters);
+    EXPECT_EQ(parameters.PresentationInterval, c.interval) << "EnableVSyncWait(" << c.flag << ")";
+    // After start-up the call no longer reaches the device.
+    EnableVSyncWait(1 - c.flag);
+    ASSERT_EQ(RecoverGraphics(), 0);
+    state_.swapChain->GetPresentParameters(&parameters);
+    EXPECT_EQ(parameters.PresentationInterval, c.interval) << "after a recovery";
+    session_.reset();
+  }
 }
 
 TEST_F(DeviceLifeTest, ThePlainObjectAfterAnExStartMakesAPlainDevice) {

@@ -1,9 +1,11 @@
-// One scene drawn through the public drawing calls twice, by the software
+// Two scenes drawn through the public drawing calls twice, by the software
 // renderer and through the Direct3D device, and compared pixel by pixel:
 // graphs plain, keyed, with alpha, in every blend mode, bright, mirrored,
 // stretched, as quads, cut into several textures, boxes, lines, a blend
 // graph, a clipped draw and text (plain, edged, vertical, anti-aliased,
-// bright and blended). Both frames are saved as artefacts.
+// bright and blended); then rotated, free and blend-graph quads, thick lines
+// and draws after the blend graph's removal. The frames are saved as
+// artefacts.
 #include <windows.h>
 #include <d3d9.h>
 
@@ -19,6 +21,7 @@
 
 #include "Ombrel.h"
 #include "direct3d9/core_inputs.h"
+#include "direct3d9/device_state_cache.h"
 #include "direct3d9/device_services.h"
 #include "direct3d9/direct3d_state.h"
 #include "graphics/draw_state.h"
@@ -49,18 +52,27 @@ void WritePng(const std::string& name, const Frame& pixels) {
                           opaque.data(), kWidth * 4, nullptr);
 }
 
-// What the current renderer drew, read through the screen lock.
+// A channel of the pixel widened to 8 bits, its top bits repeated below.
+uint32_t Channel8(uint32_t pixel, uint32_t mask, int shift, int width) {
+  const uint32_t value = (pixel & mask) >> shift;
+  return width >= 8 ? value >> (width - 8) : (value << (8 - width)) | (value >> (2 * width - 8));
+}
+
+// What the current renderer drew, read through the screen lock, as 0x00RRGGBB.
 Frame ReadScreen() {
   Frame frame(kWidth * kHeight, 0xFF000000);
   GraphImage view = {};
   const IntRect whole = {0, 0, kWidth, kHeight};
   if (LockDrawScreenPixels(&whole, &view) != 0) return frame;
+  const ColorFormat& f = view.format;
   for (int y = 0; y < kHeight; ++y) {
     const auto* row = static_cast<const uint8_t*>(view.pixels) + y * view.pitch;
     for (int x = 0; x < kWidth; ++x) {
-      uint32_t v;
-      std::memcpy(&v, row + 4 * x, 4);
-      frame[y * kWidth + x] = v & 0x00FFFFFF;
+      uint32_t v = 0;
+      std::memcpy(&v, row + f.bytesPerPixel * x, f.bytesPerPixel);
+      frame[y * kWidth + x] = Channel8(v, f.redMask, f.redShift, f.redWidth) << 16 |
+                              Channel8(v, f.greenMask, f.greenShift, f.greenWidth) << 8 |
+                              Channel8(v, f.blueMask, f.blueShift, f.blueWidth);
     }
   }
   UnlockDrawScreenPixels();
@@ -112,6 +124,9 @@ struct Region {
   const char* name;
   IntRect rect;
   int tolerance;  // largest channel difference allowed
+  // How many edge pixels (next to another colour in the software frame)
+  // may differ beyond the tolerance; interior pixels never may.
+  int edgePixels = 0;
 };
 
 // Blended results may differ by the rounding of the two renderers: the
@@ -232,6 +247,80 @@ void DrawScene(const SceneGraphs& g) {
                      ComposeColorCode(200, 0, 0), 1);
 }
 
+// The shapes: quads drawn as two triangles by the software renderer and by
+// the device's batch, grid or strip, thick lines (the device draws them as
+// a vertex list), and draws after the blend graph was removed.
+//
+// The two rasterisers place edges by different rules: the software triangle
+// covers, row by row, the pixels from its left edge's pixel to its right
+// edge's pixel, both included, starting at vertex pixel centres; the device
+// covers the pixels whose centres lie inside the edges (top-left rule). They
+// also sample a turned texture half a pixel apart: the software map puts a
+// corner's texel edge on the corner pixel's centre, the device on its
+// corner. So on turned and distorted shapes the renderers may disagree on
+// pixels next to a colour change (a shape's border, a texel block's border);
+// the numbers allowed are those measured with Wine's Direct3D on llvmpipe,
+// with some room, and each region prints what it found.
+const Region kShapeRegions[] = {
+    {"rotated quad", {14, 14, 106, 106}, 0, 160},
+    {"free quad", {112, 10, 218, 108}, 0, 220},
+    {"blend-graph quad", {226, 14, 314, 106}, kBlendTolerance, 550},
+    {"thick lines", {8, 120, 112, 214}, 0, 180},
+    {"after the blend graph went", {120, 124, 236, 166}, kBlendTolerance},
+};
+
+// Texel blocks of one colour each: a turned or distorted texture keeps them
+// apart, and only their borders fall on other texels.
+uint32_t Blocks(int x, int y, int block) {
+  static const uint32_t kColors[16] = {0xD03020, 0x20B040, 0x3050E0, 0xE0D040, 0x40C0C0, 0xA040A0,
+                                       0xF08030, 0x208060, 0x8080F0, 0xC0C040, 0x602010, 0x10F0A0,
+                                       0xF0A0C0, 0x4060A0, 0xA0E060, 0x703080};
+  return kColors[(x / block + y / block * 4) % 16];
+}
+
+struct ShapeGraphs {
+  int plain, blocks, stripes, blend, removedBlend;
+};
+
+ShapeGraphs MakeShapeGraphs() {
+  ShapeGraphs g;
+  g.plain = MakeGraph(32, 32, false, [](int x, int y) { return Pattern(x, y) | 0x010101; });
+  g.blocks = MakeGraph(32, 32, false, [](int x, int y) { return Blocks(x, y, 8); });
+  g.stripes = MakeGraph(32, 32, false, [](int, int y) { return Blocks(0, y, 8); });
+  g.blend = MakeBlendGraph(128, 128);
+  g.removedBlend = MakeBlendGraph(32, 32);
+  return g;
+}
+
+void DrawShapes(const ShapeGraphs& g) {
+  PaintFilledBox(0, 0, kWidth, kHeight, ComposeColorCode(50, 70, 40));
+  // A square of side 35 turned by 31 degrees, on whole-pixel corners (the
+  // software renderer truncates them, the device would not).
+  PutGraphQuad(54, 18, 84, 36, 66, 66, 36, 48, g.blocks, 0);
+  // A trapezoid, twice as wide at the bottom. The device maps it through
+  // its 8 x 8 grid, the software renderer through two affine triangles:
+  // across the quad the two maps part, down it (top and bottom level) they
+  // agree, so the texture changes only from row to row.
+  PutGraphQuad(140, 14, 190, 14, 214, 100, 116, 100, g.stripes, 0);
+  // A parallelogram under a blend graph that covers it.
+  SetBlendGraph(g.blend, 128, 1);
+  PutGraphQuad(240, 20, 300, 36, 290, 100, 230, 84, g.blocks, 0);
+  SetBlendGraph(-1, 0, 0);
+  PaintLine(16, 130, 104, 130, ComposeColorCode(240, 200, 30), 6);
+  PaintLine(20, 150, 100, 206, ComposeColorCode(30, 200, 240), 5);
+  // A blend graph removed while set: later draws go without it.
+  SetBlendGraph(g.removedBlend, 128, 1);
+  PutGraph(124, 128, g.plain, 0);
+  RemoveGraph(g.removedBlend, 0);
+  if (GetScreenSettings().hardwareOn) {
+    EXPECT_EQ(GetDeviceStateCache().blendTexture, nullptr) << "the removed blend graph's texture";
+  }
+  PutGraph(164, 128, g.plain, 0);
+  SetBlendModeAndParam(1, 160);
+  PutGraph(200, 128, g.plain, 0);
+  SetBlendModeAndParam(0, 0);
+}
+
 // Pixels of the colour in the rectangle.
 int CountColor(const Frame& frame, const IntRect& rect, uint32_t color) {
   int count = 0;
@@ -240,21 +329,82 @@ int CountColor(const Frame& frame, const IntRect& rect, uint32_t color) {
   return count;
 }
 
+int ChannelDifference(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                           static_cast<int>((b >> shift) & 0xFF));
+    if (d > most) most = d;
+  }
+  return most;
+}
+
+// A pixel with a neighbour of another colour.
+bool IsEdge(const Frame& frame, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
+      if (frame[ny * kWidth + nx] != frame[y * kWidth + x]) return true;
+    }
+  return false;
+}
+
+// Each region within its tolerance (and its edge allowance), and everywhere
+// else (the background between the regions) both frames equal.
+template <size_t N>
+void ExpectAlike(const Frame& software, const Frame& hardware, const Region (&regions)[N]) {
+  std::vector<bool> inside(kWidth * kHeight, false);
+  for (const Region& region : regions) {
+    int worst = 0, wrong = 0, edges = 0;
+    for (int y = region.rect.top; y < region.rect.bottom; ++y)
+      for (int x = region.rect.left; x < region.rect.right; ++x) {
+        inside[y * kWidth + x] = true;
+        const int d = ChannelDifference(software[y * kWidth + x], hardware[y * kWidth + x]);
+        if (d > worst) worst = d;
+        if (d <= region.tolerance) continue;
+        if (region.edgePixels > 0 && IsEdge(software, x, y))
+          ++edges;
+        else
+          ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << region.name << ": worst difference " << worst;
+    EXPECT_LE(edges, region.edgePixels) << region.name;
+    std::printf("%s: worst channel difference %d (allowed %d), %d edge pixels apart (allowed %d)\n",
+                region.name, worst, region.tolerance, edges, region.edgePixels);
+  }
+  int wrong = 0;
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    if (!inside[i] && software[i] != hardware[i]) ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
+struct Frames {
+  Frame scene;
+  Frame shapes;
+};
+
 class DeviceSceneTest : public ::testing::Test {
  protected:
-  void Start(bool hardware) {
+  void Start(bool hardware, int colorBits) {
     LibraryOptions options;
     options.title = UniqueWindowTitle("DeviceScene");
     options.screenWidth = kWidth;
     options.screenHeight = kHeight;
+    options.colorBits = colorBits;
     options.hardware = hardware;
+    options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);
     ASSERT_EQ(GetScreenSettings().hardwareOn, hardware ? 1 : 0);
+    // A window's device takes the desktop's depth, the software screen the
+    // one asked for: both must be the same.
+    ASSERT_EQ(GetScreenColorBits(), colorBits);
   }
-  Frame DrawSceneWith(bool hardware) {
-    Start(hardware);
-    if (HasFatalFailure()) return {};
+  Frames DrawWith(bool hardware, int colorBits = 32) {
+    Frames frames;
+    Start(hardware, colorBits);
+    if (HasFatalFailure()) return frames;
     const SceneGraphs graphs = MakeSceneGraphs();
     EXPECT_NE(graphs.blend, -1);
     if (hardware) {
@@ -274,9 +424,14 @@ class DeviceSceneTest : public ::testing::Test {
       }
     }
     DrawScene(graphs);
-    Frame frame = ReadScreen();
+    frames.scene = ReadScreen();
+    const ShapeGraphs shapes = MakeShapeGraphs();
+    EXPECT_NE(shapes.blend, -1);
+    EXPECT_NE(shapes.removedBlend, -1);
+    DrawShapes(shapes);
+    frames.shapes = ReadScreen();
     session_.reset();
-    return frame;
+    return frames;
   }
   void TearDown() override {
     session_.reset();
@@ -285,15 +440,17 @@ class DeviceSceneTest : public ::testing::Test {
   std::unique_ptr<LibrarySession> session_;
 };
 
-TEST_F(DeviceSceneTest, TheDeviceDrawsTheSceneAsTheSoftwareRendererDoes) {
-  const Frame software = DrawSceneWith(false);
-  ASSERT_FALSE(software.empty());
-  const Frame hardware = DrawSceneWith(true);
-  ASSERT_FALSE(hardware.empty());
-  WritePng("device_scene_software.png", software);
-  WritePng("device_scene_hardware.png", hardware);
+TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoes) {
+  const Frames software = DrawWith(false);
+  ASSERT_FALSE(software.scene.empty());
+  const Frames hardware = DrawWith(true);
+  ASSERT_FALSE(hardware.scene.empty());
+  WritePng("device_scene_software.png", software.scene);
+  WritePng("device_scene_hardware.png", hardware.scene);
+  WritePng("device_shapes_software.png", software.shapes);
+  WritePng("device_shapes_hardware.png", hardware.shapes);
   // The text regions hold text, in the text colours, in both frames.
-  for (const Frame* frame : {&software, &hardware}) {
+  for (const Frame* frame : {&software.scene, &hardware.scene}) {
     EXPECT_GT(CountColor(*frame, {0, 204, 150, 220}, 0xFFFFFF), 40);
     EXPECT_GT(CountColor(*frame, {0, 220, 150, 238}, 0xFAE628), 40);
     EXPECT_GT(CountColor(*frame, {0, 220, 150, 238}, 0xC80000), 40);
@@ -302,37 +459,28 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheSceneAsTheSoftwareRendererDoes) {
     EXPECT_GT(CountColor(*frame, {240, 82, 280, 118}, 0xFAE628), 20);
     EXPECT_GT(CountColor(*frame, {240, 82, 280, 118}, 0xC80000), 20);
   }
-  std::vector<int> limit(kWidth * kHeight, 0);
-  for (const Region& region : kRegions)
-    for (int y = region.rect.top; y < region.rect.bottom; ++y)
-      for (int x = region.rect.left; x < region.rect.right; ++x)
-        limit[y * kWidth + x] = region.tolerance;
-  auto channelDifference = [](uint32_t a, uint32_t b) {
-    int most = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                             static_cast<int>((b >> shift) & 0xFF));
-      if (d > most) most = d;
-    }
-    return most;
-  };
-  for (const Region& region : kRegions) {
-    int worst = 0, wrong = 0;
-    for (int y = region.rect.top; y < region.rect.bottom; ++y)
-      for (int x = region.rect.left; x < region.rect.right; ++x) {
-        const int d = channelDifference(software[y * kWidth + x], hardware[y * kWidth + x]);
-        if (d > worst) worst = d;
-        if (d > region.tolerance) ++wrong;
-      }
-    EXPECT_EQ(wrong, 0) << region.name << ": worst difference " << worst;
-    std::printf("%s: worst channel difference %d (allowed %d)\n", region.name, worst,
-                region.tolerance);
-  }
-  // Everywhere else (the background between the regions) both are equal.
-  int wrong = 0;
-  for (int i = 0; i < kWidth * kHeight; ++i)
-    if (channelDifference(software[i], hardware[i]) > limit[i]) ++wrong;
-  EXPECT_EQ(wrong, 0);
+  ExpectAlike(software.scene, hardware.scene, kRegions);
+  ExpectAlike(software.shapes, hardware.shapes, kShapeRegions);
+}
+
+// Both renderers on a 16-bit screen. A window's device takes the desktop's
+// depth, so this runs only where the display has 16-bit colour (the
+// environment's display has 24; a script gives the test a display of its own).
+TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoesOnASixteenBitScreen) {
+  HDC screen = GetDC(nullptr);
+  const int desktopBits = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  if (desktopBits != 16) GTEST_SKIP() << "the desktop has " << desktopBits << "-bit colour";
+  const Frames software = DrawWith(false, 16);
+  ASSERT_FALSE(software.scene.empty());
+  const Frames hardware = DrawWith(true, 16);
+  ASSERT_FALSE(hardware.scene.empty());
+  WritePng("device_scene_16bit_software.png", software.scene);
+  WritePng("device_scene_16bit_hardware.png", hardware.scene);
+  WritePng("device_shapes_16bit_software.png", software.shapes);
+  WritePng("device_shapes_16bit_hardware.png", hardware.shapes);
+  ExpectAlike(software.scene, hardware.scene, kRegions);
+  ExpectAlike(software.shapes, hardware.shapes, kShapeRegions);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class FontTextureCacheTest : public ::testing::Test {
     options.screenWidth = 320;
     options.screenHeight = 240;
     options.hardware = true;
+    options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);
     ASSERT_EQ(GetScreenSettings().hardwareOn, 1);

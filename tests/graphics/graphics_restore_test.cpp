@@ -87,6 +87,7 @@ class GraphicsRestoreTest : public ::testing::Test {
     LibraryOptions options;
     options.title = UniqueWindowTitle("GraphicsRestore");
     options.hardware = true;
+    options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);
     GetSystemState().run.active = 1;

@@ -1,6 +1,7 @@
 // The mask through the Direct3D device: the same masked scenes drawn by the
 // software renderer and by the device, checked against the mask bytes and
-// against each other, and a mask that outlives a re-creation of the device.
+// against each other, a mask that outlives a re-creation of the device, and
+// a target whose own alpha channel a masked draw leaves alone.
 // The device's frames are saved as artefacts.
 #include <windows.h>
 
@@ -47,21 +48,23 @@ void WritePng(const std::string& name, const Frame& pixels, int width, int heigh
                           opaque.data(), width * 4, nullptr);
 }
 
-// What the current renderer holds for the draw target, through the lock.
-Frame ReadTarget(int width, int height) {
+// What the current renderer holds for the draw target, through the lock,
+// with the fourth byte as it is.
+Frame ReadTargetWithAlpha(int width, int height) {
   Frame frame(width * height, 0xFF000000);
   GraphImage view = {};
   const IntRect whole = {0, 0, width, height};
   if (LockDrawScreenPixels(&whole, &view) != 0) return frame;
-  for (int y = 0; y < height; ++y) {
-    const auto* row = static_cast<const uint8_t*>(view.pixels) + y * view.pitch;
-    for (int x = 0; x < width; ++x) {
-      uint32_t v;
-      std::memcpy(&v, row + 4 * x, 4);
-      frame[y * width + x] = v & 0x00FFFFFF;
-    }
-  }
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&frame[y * width], static_cast<const uint8_t*>(view.pixels) + y * view.pitch,
+                4 * width);
   UnlockDrawScreenPixels();
+  return frame;
+}
+
+Frame ReadTarget(int width, int height) {
+  Frame frame = ReadTargetWithAlpha(width, height);
+  for (uint32_t& pixel : frame) pixel &= 0x00FFFFFF;
   return frame;
 }
 
@@ -146,6 +149,7 @@ class MaskDeviceTest : public ::testing::Test {
     options.screenWidth = kWidth;
     options.screenHeight = kHeight;
     options.hardware = hardware;
+    options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);
     ASSERT_EQ(GetScreenSettings().hardwareOn, hardware ? 1 : 0);
@@ -335,6 +339,45 @@ TEST_F(MaskDeviceTest, ClearingUnderTheMaskClearsTheTargetItself) {
   EXPECT_EQ(QueryMaskScreenEnabled(), 1);
   EnableMaskScreen(0);
   EXPECT_EQ(ReadTarget(kWidth, kHeight), plain);
+}
+
+TEST_F(MaskDeviceTest, AMaskedDrawKeepsTheAlphaOfATargetThatHasItsOwn) {
+  Start(true);
+  ASSERT_FALSE(HasFatalFailure());
+  SetUpCheckerMask();
+  ASSERT_FALSE(HasFatalFailure());
+  DrawStateRecord& state = GetDrawState();
+  state.createDrawValidAlpha = 1;
+  SetDrawValidGraphCreateFlag(1);
+  const int target = CreateEmptyGraph(40, 30, 0);
+  SetDrawValidGraphCreateFlag(0);
+  state.createDrawValidAlpha = 0;
+  ASSERT_NE(target, -1);
+  ASSERT_EQ(GetGraphRecord(target)->original->alpha, 1);
+  ASSERT_EQ(SelectDrawTarget(target), 0);
+  for (int reverse = 0; reverse < 2; ++reverse) {
+    EnableMaskScreen(0);
+    PaintFilledBox(0, 0, 40, 30, kBackground);
+    const Frame before = ReadTargetWithAlpha(40, 30);
+    GetMaskState().reverse = reverse;
+    EnableMaskScreen(1);
+    EXPECT_EQ(PaintBox(0, 0, 40, 30, 0xFFFFFFFF, 1), 0);
+    EnableMaskScreen(0);
+    const Frame after = ReadTargetWithAlpha(40, 30);
+    int wrongAlpha = 0, wrongColour = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const uint32_t was = before[y * 40 + x], is = after[y * 40 + x];
+        wrongAlpha += (is >> 24) != (was >> 24);
+        const uint32_t colour = LetsThrough(reverse, x, y) ? 0xFFFFFF : was & 0xFFFFFF;
+        wrongColour += (is & 0xFFFFFF) != colour;
+      }
+    EXPECT_EQ(wrongAlpha, 0) << "reverse " << reverse << ", alpha before " << std::hex
+                             << (before[0] >> 24);
+    EXPECT_EQ(wrongColour, 0) << "reverse " << reverse;
+  }
+  SelectDrawTarget(-2);
+  RemoveGraph(target, 0);
 }
 
 TEST_F(MaskDeviceTest, EndingTheMaskSystemReleasesTheDeviceObjects) {

@@ -30,7 +30,7 @@ LibrarySession::LibrarySession(const LibraryOptions& options) {
   ResetWindowSettings();
   if (!options.title.empty()) SetMainWindowTitle(options.title.c_str());
   EnableHardwareRender(options.hardware ? 1 : 0);
-  SetScreenMode(options.screenWidth, options.screenHeight, 32, 60);
+  SetScreenMode(options.screenWidth, options.screenHeight, options.colorBits, 60);
   SetWindowScale(options.scale, -1.0);
   SetRunWhileInactive(options.runWhileInactive);
   result_ = InitLibrary();

@@ -23,7 +23,12 @@ struct LibraryOptions {
   std::string title;  // empty: no title set
   int screenWidth = 320;
   int screenHeight = 240;
+  int colorBits = 32;
   double scale = 1.0;
+  // 1 goes on drawing while another program's window has the foreground.
+  // Tests that make Direct3D devices set it: on a busy machine other test
+  // programs' windows take the foreground, and an inactive library waits in
+  // every draw and message pass until it has it back.
   int runWhileInactive = 0;
   bool hardware = false;  // lets the library make a Direct3D device
 };

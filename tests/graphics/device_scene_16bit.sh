@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the device scene test's 16-bit case on an X display of its own whose
+# one mode has 16-bit colour: Xvfb offers a single mode per display, and the
+# test environment's display has 24. Fails when the case did not run.
+#   device_scene_16bit.sh WINE_RUN WINE_STATE TEST_EXE
+set -euo pipefail
+wine_run=$1 state=$2 test_exe=$3
+# Make sure the shared Wine set-up exists before the display is switched.
+"$wine_run" --state "$state" -- cmd /c exit 0 >/dev/null 2>&1 || true
+
+display=""
+for n in $(seq 141 199); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x16 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    display=":$n"
+    break
+  fi
+done
+[ -n "$display" ] || { echo "could not start a 16-bit Xvfb"; exit 1; }
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+
+output=$(DISPLAY=$display "$wine_run" --state "$state" -- "$test_exe" \
+  --gtest_filter='DeviceSceneTest.*SixteenBit*' 2>&1) || status=$?
+echo "$output"
+echo "$output" | grep -q '^\[       OK \] DeviceSceneTest\.' ||
+  { echo "the 16-bit case did not pass"; exit 1; }
+exit "${status:-0}"
