@@ -7,8 +7,6 @@
 #include <windows.h>
 #include <d3d9.h>
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,43 +27,12 @@
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
 #include "support/pixel_formats.h"
+#include "support/screen_capture.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-using Frame = std::vector<uint32_t>;  // 0x00RRGGBB, row-major
-
-void WritePng(const std::string& name, const Frame& pixels) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_BGRA;
-  Frame opaque(pixels);
-  for (uint32_t& p : opaque) p |= 0xFF000000;
-  png_image_write_to_file(&image, (std::string(TEST_ARTIFACT_DIR) + "/" + name).c_str(), 0,
-                          opaque.data(), kWidth * 4, nullptr);
-}
-
-// What the current renderer drew, read through the screen lock.
-Frame ReadScreen() {
-  Frame frame(kWidth * kHeight, 0xFF000000);
-  GraphImage view = {};
-  const IntRect whole = {0, 0, kWidth, kHeight};
-  if (LockDrawScreenPixels(&whole, &view) != 0) return frame;
-  for (int y = 0; y < kHeight; ++y) {
-    const auto* row = static_cast<const uint8_t*>(view.pixels) + y * view.pitch;
-    for (int x = 0; x < kWidth; ++x) {
-      uint32_t v;
-      std::memcpy(&v, row + 4 * x, 4);
-      frame[y * kWidth + x] = v & 0x00FFFFFF;
-    }
-  }
-  UnlockDrawScreenPixels();
-  return frame;
-}
 
 // A graph whose pixels come from fn(x, y) as 0xAARRGGBB.
 template <typename Fn>
@@ -274,7 +241,7 @@ class DeviceSceneTest : public ::testing::Test {
       }
     }
     DrawScene(graphs);
-    Frame frame = ReadScreen();
+    Frame frame = ReadDrawTarget(kWidth, kHeight);
     session_.reset();
     return frame;
   }
@@ -290,8 +257,8 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheSceneAsTheSoftwareRendererDoes) {
   ASSERT_FALSE(software.empty());
   const Frame hardware = DrawSceneWith(true);
   ASSERT_FALSE(hardware.empty());
-  WritePng("device_scene_software.png", software);
-  WritePng("device_scene_hardware.png", hardware);
+  WriteFrameArtifact("device_scene_software.png", software, kWidth, kHeight);
+  WriteFrameArtifact("device_scene_hardware.png", hardware, kWidth, kHeight);
   // The text regions hold text, in the text colours, in both frames.
   for (const Frame* frame : {&software, &hardware}) {
     EXPECT_GT(CountColor(*frame, {0, 204, 150, 220}, 0xFFFFFF), 40);
@@ -307,20 +274,11 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheSceneAsTheSoftwareRendererDoes) {
     for (int y = region.rect.top; y < region.rect.bottom; ++y)
       for (int x = region.rect.left; x < region.rect.right; ++x)
         limit[y * kWidth + x] = region.tolerance;
-  auto channelDifference = [](uint32_t a, uint32_t b) {
-    int most = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                             static_cast<int>((b >> shift) & 0xFF));
-      if (d > most) most = d;
-    }
-    return most;
-  };
   for (const Region& region : kRegions) {
     int worst = 0, wrong = 0;
     for (int y = region.rect.top; y < region.rect.bottom; ++y)
       for (int x = region.rect.left; x < region.rect.right; ++x) {
-        const int d = channelDifference(software[y * kWidth + x], hardware[y * kWidth + x]);
+        const int d = MostChannelDifference(software[y * kWidth + x], hardware[y * kWidth + x]);
         if (d > worst) worst = d;
         if (d > region.tolerance) ++wrong;
       }
@@ -331,7 +289,7 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheSceneAsTheSoftwareRendererDoes) {
   // Everywhere else (the background between the regions) both are equal.
   int wrong = 0;
   for (int i = 0; i < kWidth * kHeight; ++i)
-    if (channelDifference(software[i], hardware[i]) > limit[i]) ++wrong;
+    if (MostChannelDifference(software[i], hardware[i]) > limit[i]) ++wrong;
   EXPECT_EQ(wrong, 0);
 }
 
