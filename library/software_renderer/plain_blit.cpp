@@ -200,9 +200,10 @@ void DrawImageOnSoftImg(SOFTIMG* dest, const SOFTIMG* src, int x, int y, int tra
   const uint32_t p = c.in.param;
 
   // A source drawn whole with transparency exactly 1 and a run table that
-  // matches its pixels is drawn run by run.
+  // matches its pixels is drawn run by run. The table describes the body from
+  // its first pixel, so a view of a part of it is drawn pixel by pixel.
   const bool runTablePath = transFlag == 1 && srcBody.runTableValid == 1 && srcBody.runTable &&
-                            w == src->width && h == src->height;
+                            w == src->width && h == src->height && IsWholeSoftImgBody(src);
   MemberFn member;
   if (runTablePath) {
     member =
