@@ -7,7 +7,6 @@
 #ifndef OMBREL_SOFTWARE_RENDERER_TEXEL_RULES_SSE2_H
 #define OMBREL_SOFTWARE_RENDERER_TEXEL_RULES_SSE2_H
 
-#ifdef __SSE2__
 #include <emmintrin.h>
 
 #include <type_traits>
@@ -755,5 +754,4 @@ OMBREL_ALWAYS_INLINE void TexelSpan(const TexelConstants& tk, const BlitRows& r,
 
 }  // namespace blend::sse2
 
-#endif
 #endif

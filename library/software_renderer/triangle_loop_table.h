@@ -63,10 +63,8 @@ struct TexturedLoop {
     const int32_t graphPitch = job.graphPitch;
     const uint32_t uLimit = job.uLimit;
     const uint32_t vLimit = job.vLimit;
-#ifdef __SSE2__
     const blend::sse2::TexelCall<C> call(rules);
     const blend::sse2::TexelConstants& tk = call.tk;
-#endif
     WalkTriangleRows(t, job.area, [&](int32_t y, int32_t x, int32_t count) {
       // Unsigned wrapping arithmetic: the map is affine modulo 2^32, and a
       // texel outside the source fails the bounds test whatever the wrap.
@@ -79,7 +77,6 @@ struct TexturedLoop {
       const uint32_t stepU = static_cast<uint32_t>(t.dudx);
       const uint32_t stepV = static_cast<uint32_t>(t.dvdx);
       uint8_t* dp = dest + y * destPitch + x * C::kDestBytes;
-#ifdef __SSE2__
       // Where the map does not wrap along the row, the pixels whose texel
       // lies in the source are one run; it is drawn in blocks without a
       // bounds test, and side by side texels (a row of the source, one
@@ -123,7 +120,6 @@ struct TexturedLoop {
         }
         return;
       }
-#endif
       do {
         if (u < uLimit && v < vLimit) {
           const uint32_t tu = u >> kFixed18Shift;
