@@ -228,6 +228,7 @@ int main(int argc, char** argv) {
 
   std::printf("\n320x240, medians of %d runs, share of memcpy:\n", kRuns);
   for (const Target& t : targets) {
+    if (t.share == 0) continue;  // not measured in this run
     if (t.percent) std::printf("  %-78s %5.1f%% (target %d%%)\n", t.what, 100 * t.share, t.percent);
     else std::printf("  %-78s %5.1f%%\n", t.what, 100 * t.share);
   }

@@ -239,14 +239,18 @@ int main(int argc, char** argv) {
     ReleaseSoftImg(&dest);
   }
   std::printf("\n320x240, medians of %d runs, share of memcpy:\n", kRuns);
-  std::printf("  stretched copy, random direct, 2x / 0.5x: 32-bit %.1f%% / %.1f%%, 16-bit %.1f%% / %.1f%% (target 40%%)\n",
-              100 * stretched2x[1], 100 * stretchedHalf[1], 100 * stretched2x[0], 100 * stretchedHalf[0]);
+  if (!targetsOnly) {
+    std::printf("  stretched copy, random direct, 2x / 0.5x: 32-bit %.1f%% / %.1f%%, 16-bit %.1f%% / %.1f%% (target 40%%)\n",
+                100 * stretched2x[1], 100 * stretchedHalf[1], 100 * stretched2x[0], 100 * stretchedHalf[0]);
+  }
   std::printf("  copy of the %s through the run table: 32-bit %.1f%%, 16-bit %.1f%% (target 30%%)\n",
               SpriteName(true), 100 * runTableAlphaSprite[1], 100 * runTableAlphaSprite[0]);
-  std::printf("  blend-graph stretched copy, random direct, 2x / 0.5x: 32-bit %.1f%% / %.1f%%, 16-bit %.1f%% / %.1f%%\n",
-              100 * graphStretched2x[1], 100 * graphStretchedHalf[1], 100 * graphStretched2x[0],
-              100 * graphStretchedHalf[0]);
-  std::printf("  blend-graph copy of the %s through the run table: 32-bit %.1f%%, 16-bit %.1f%%\n",
-              SpriteName(true), 100 * graphRunTableSprite[1], 100 * graphRunTableSprite[0]);
+  if (!targetsOnly) {
+    std::printf("  blend-graph stretched copy, random direct, 2x / 0.5x: 32-bit %.1f%% / %.1f%%, 16-bit %.1f%% / %.1f%%\n",
+                100 * graphStretched2x[1], 100 * graphStretchedHalf[1], 100 * graphStretched2x[0],
+                100 * graphStretchedHalf[0]);
+    std::printf("  blend-graph copy of the %s through the run table: 32-bit %.1f%%, 16-bit %.1f%%\n",
+                SpriteName(true), 100 * graphRunTableSprite[1], 100 * graphRunTableSprite[0]);
+  }
   return 0;
 }

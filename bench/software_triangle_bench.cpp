@@ -177,7 +177,9 @@ int main(int argc, char** argv) {
   std::printf("  32-bit textured copy, direct, none keyed, turned:    %5.1f%% (target 20%%)\n", 100 * textureCopy[1]);
   std::printf("  32-bit textured blend at p 100, direct, plain:       %5.1f%%\n", 100 * textureBlend[0]);
   std::printf("  32-bit textured blend at p 100, direct, turned:      %5.1f%%\n", 100 * textureBlend[1]);
-  std::printf("  blend-graph textured copy, plain / turned: 32-bit %.1f%% / %.1f%%, 16-bit %.1f%% / %.1f%%\n",
-              100 * graphCopy[1][0], 100 * graphCopy[1][1], 100 * graphCopy[0][0], 100 * graphCopy[0][1]);
+  if (!targetsOnly) {
+    std::printf("  blend-graph textured copy, plain / turned: 32-bit %.1f%% / %.1f%%, 16-bit %.1f%% / %.1f%%\n",
+                100 * graphCopy[1][0], 100 * graphCopy[1][1], 100 * graphCopy[0][0], 100 * graphCopy[0][1]);
+  }
   return 0;
 }
