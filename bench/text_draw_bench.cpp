@@ -36,7 +36,7 @@ int main() {
     SOFTIMG image = {};
     CreateSoftImg(&image, kWidth, kHeight, -1, 0, colorType, 0, 0, 0, nullptr);
     const int bytes = colorType == kSoftImgColor32 ? 4 : 2;
-    const double memcpyPixels = MemcpyPixelsPerSecond(&image, bytes);
+    MemcpyRows memcpyRows(&image, bytes);
     for (int type = 0; type < 4; ++type) {
       const int font = CreateFontToHandle(kFace, 16, 1, type, 1, -1, 0, -1, -1);
       if (font == -1) {
@@ -47,14 +47,15 @@ int main() {
       int characters = 0;
       const long boxPixels = BoxPixels(record, font, &characters);
       for (int vertical = 0; vertical < 2; ++vertical) {
-        const double calls = CallsPerSecond([&] {
+        double calls = 0;
+        const Figures f = MeasureAgainstMemcpy(memcpyRows, static_cast<double>(boxPixels), [&] {
           DrawOrMeasureString(1, 2, 2, kLine, ComposeColorCode(255, 255, 255), &image, nullptr, 1,
                               font, ComposeColorCode(0, 0, 0), -1, vertical, nullptr);
         });
-        const double pixels = calls * static_cast<double>(boxPixels);
+        calls = f.pixelsPerSecond / static_cast<double>(boxPixels);
         std::printf("%-6d %-6d %-10s %12.0f %12.1f %7.1f%%\n", type, bytes * 8,
-                    vertical ? "vertical" : "across", calls * characters, pixels / 1e6,
-                    100 * pixels / memcpyPixels);
+                    vertical ? "vertical" : "across", calls * characters, f.pixelsPerSecond / 1e6,
+                    100 * f.ofMemcpy);
       }
       DeleteFontHandle(font);
     }

@@ -9,7 +9,6 @@
 #ifndef OMBREL_SOFTWARE_RENDERER_BLEND16_RULES_SSE2_H
 #define OMBREL_SOFTWARE_RENDERER_BLEND16_RULES_SSE2_H
 
-#ifdef __SSE2__
 #include <emmintrin.h>
 
 #include "software_renderer/blend_rules.h"
@@ -150,5 +149,4 @@ OMBREL_ALWAYS_INLINE __m128i SubtractScaledTermWords(const Words16Constants& k, 
 
 }  // namespace blend::sse2
 
-#endif
 #endif

@@ -6,7 +6,11 @@
 #ifndef OMBREL_SOFTWARE_RENDERER_BLEND_RULES_SSE2_H
 #define OMBREL_SOFTWARE_RENDERER_BLEND_RULES_SSE2_H
 
-#ifdef __SSE2__
+// Every build of the library has SSE2 (the product is built with -msse2);
+// the pixel loops have no other form.
+#ifndef __SSE2__
+#error "the pixel loops need SSE2"
+#endif
 #include <emmintrin.h>
 
 #include "software_renderer/blend_rules.h"
@@ -179,5 +183,4 @@ OMBREL_ALWAYS_INLINE __m128i Rule(const Constants& k, __m128i s, __m128i d) {
 
 }  // namespace blend::sse2
 
-#endif
 #endif

@@ -22,7 +22,6 @@ struct LineSteps {
   SolidColor color;
 };
 
-#ifdef __SSE2__
 // Four 32-bit pixels from their addresses, and back.
 OMBREL_ALWAYS_INLINE __m128i Gather32(uint8_t* const* at) {
   return _mm_setr_epi32(static_cast<int>(blend::Load32(at[0])), static_cast<int>(blend::Load32(at[1])),
@@ -37,7 +36,6 @@ template <int... K>
 OMBREL_ALWAYS_INLINE void Scatter16(__m128i pixels, uint8_t* const* at, std::integer_sequence<int, K...>) {
   (blend::Store16(at[K], static_cast<uint32_t>(_mm_extract_epi16(pixels, K))), ...);
 }
-#endif
 
 // Lines along x whose rows average fewer pixels than this are drawn pixel by
 // pixel like a column: a row's span costs a division, about as much as
@@ -91,7 +89,6 @@ void LineLoop<Is32, Mode>::Run(const LineSteps& s) {
   // scattered back. No two pixels of a line share an address. Mode 0 stores
   // the colour alone.
   int32_t i = s.majorDelta;
-#ifdef __SSE2__
   if constexpr (Mode != 0) {
     constexpr int kN = Is32 ? 4 : 8;
     const auto v = [&] {
@@ -112,7 +109,6 @@ void LineLoop<Is32, Mode>::Run(const LineSteps& s) {
       }
     }
   }
-#endif
   for (; i > 0; --i) {
     blend::ApplySolid<Is32, Mode>(s.color, dp);
     next();

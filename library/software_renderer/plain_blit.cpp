@@ -20,26 +20,6 @@ using blend::BlitRows;
 using blend::Special;
 using MemberFn = blend::BlitMember;
 
-// The one loop shape of the plain blit: rows of pixels, each pointer moved by
-// one pixel and by its row skip at the end of a row.
-template <class C, class PixelOp>
-OMBREL_ALWAYS_INLINE void WalkPixels(const BlitRows& r, PixelOp op) {
-  const uint8_t* sp = r.src;
-  uint8_t* dp = r.dst;
-  const uint8_t* gp = r.graph;
-  for (int32_t j = r.height; j > 0; --j) {
-    for (int32_t i = r.width; i > 0; --i) {
-      op(sp, dp, gp);
-      sp += C::kSourceBytes;
-      dp += C::kDestBytes;
-      if constexpr (C::kGraph) ++gp;
-    }
-    sp += r.srcSkip;
-    dp += r.dstSkip;
-    if constexpr (C::kGraph) gp += r.graphSkip;
-  }
-}
-
 // Rows of a whole-texel copy are block moves.
 template <class C>
 void CopyRows(const BlitRows& r) {
@@ -76,27 +56,17 @@ void RunMember(const BlitRows& r) {
                   C::kSourceBytes == C::kDestBytes) {
       CopyRows<C>(r);
     } else {
-#ifdef __SSE2__
       // A block whose texels are all transparent is passed over whole.
       const blend::sse2::TexelCall<C> call(r);
       WalkRows<C>(r, [&](const uint8_t* sp, uint8_t* dp, const uint8_t* gp) OMBREL_INLINE_LAMBDA {
         blend::sse2::TexelSpan<C, blend::sse2::Weighing::kPerTexel>(call.tk, r, sp, dp, r.width, gp);
       });
-#else
-      WalkPixels<C>(r, [&r](const uint8_t* sp, uint8_t* dp, const uint8_t* gp) {
-        blend::BlendTexel<C>(r, sp, dp, gp);
-      });
-#endif
     }
   } else {
-#ifdef __SSE2__
     const blend::sse2::TexelConstants tk = blend::sse2::MakeTexelConstants<C>(r);
     WalkRows<C>(r, [&](const uint8_t* sp, uint8_t* dp, const uint8_t*) OMBREL_INLINE_LAMBDA {
       blend::sse2::TexelSpan<C, blend::sse2::Weighing::kPerTexel, Kind>(tk, r, sp, dp, r.width);
     });
-#else
-    WalkRows<C>(r, [&](const uint8_t* sp, uint8_t* dp, const uint8_t*) { blend::SpecialRow<C, Kind>(r, sp, dp, r.width); });
-#endif
   }
 }
 
@@ -200,9 +170,10 @@ void DrawImageOnSoftImg(SOFTIMG* dest, const SOFTIMG* src, int x, int y, int tra
   const uint32_t p = c.in.param;
 
   // A source drawn whole with transparency exactly 1 and a run table that
-  // matches its pixels is drawn run by run.
+  // matches its pixels is drawn run by run. The table describes the body from
+  // its first pixel, so a view of a part of it is drawn pixel by pixel.
   const bool runTablePath = transFlag == 1 && srcBody.runTableValid == 1 && srcBody.runTable &&
-                            w == src->width && h == src->height;
+                            w == src->width && h == src->height && IsWholeSoftImgBody(src);
   MemberFn member;
   if (runTablePath) {
     member =

@@ -177,6 +177,12 @@ int IsSoftImgValid(const SOFTIMG* view) {
   return view && view->magic == kSoftImgMagic && view->body ? 1 : 0;
 }
 
+bool IsWholeSoftImgBody(const SOFTIMG* view) {
+  const SoftImgBody* body = view->body;
+  return view->pixels == body->pixelBuffer && view->width == body->width &&
+         view->height == body->height;
+}
+
 void ReleaseSoftImg(SOFTIMG* view) {
   if (!view || view->magic != kSoftImgMagic) return;
   SoftImgBody* body = view->body;

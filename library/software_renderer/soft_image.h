@@ -58,6 +58,10 @@ int CreateSoftImg(SOFTIMG* view, int width, int height, int pitch, uint32_t tran
 int CreateScreenSoftImg(SOFTIMG* view, int width, int height, int colorType);
 void CreateSubSoftImg(SOFTIMG* dest, const SOFTIMG* src, int x, int y, int width, int height);
 int IsSoftImgValid(const SOFTIMG* view);
+// Whether the view is its whole body (its first pixel and its size the
+// body's): what belongs to the body, such as the run table, describes only
+// such a view.
+bool IsWholeSoftImgBody(const SOFTIMG* view);
 void ReleaseSoftImg(SOFTIMG* view);
 const ColorFormat* GetSoftImgColorFormat(int colorType, int alpha, int palettised);
 int CopySoftImgArea(SOFTIMG* dest, const SOFTIMG* src, const IntRect* rect, int x, int y);

@@ -121,7 +121,10 @@ int ConvertGraphImageToSoftImg(const GraphImage* image, const GraphImage* alphaI
 
   body->premultipliedValid = 0;
   body->runTableValid = 0;
-  if (width != view->width || height != view->height || singleChannel || !body->runTable) {
+  // The work buffers describe the body: only a transfer of all of it
+  // rebuilds them.
+  if (width != view->width || height != view->height || !IsWholeSoftImgBody(view) ||
+      singleChannel || !body->runTable) {
     return result;
   }
   body->runTableValid = 1;

@@ -121,7 +121,6 @@ void RunSolid(bool is32, int modeIndex, uint32_t color, const DrawInputs& in, Ro
   }
 }
 
-#ifdef __SSE2__
 namespace sse2 {
 
 // The colour of one call in SSE2 lanes.
@@ -214,14 +213,11 @@ OMBREL_ALWAYS_INLINE __m128i SolidRule16(const SolidVectors16& v, __m128i d) {
 }
 
 }  // namespace sse2
-#endif
 
 // Writes a repeating 32-bit pattern over bytes (a multiple of 2) bytes.
 OMBREL_ALWAYS_INLINE void FillPattern(uint8_t* dp, size_t bytes, uint32_t pattern) {
-#ifdef __SSE2__
   const __m128i wide = _mm_set1_epi32(static_cast<int>(pattern));
   for (; bytes >= 16; bytes -= 16, dp += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), wide);
-#endif
   for (; bytes >= 4; bytes -= 4, dp += 4) Store32(dp, pattern);
   if (bytes) Store16(dp, pattern);
 }
@@ -234,10 +230,8 @@ struct SolidSpan {
   explicit SolidSpan(const SolidColor& c)
       // A 16-bit colour is stored twice per 32-bit word.
       : color(c), pattern(Is32 ? c.pixel : c.pixel * 0x10001u) {
-#ifdef __SSE2__
     if constexpr (Is32) vectors = sse2::MakeSolidVectors(c);
     else vectors16 = sse2::MakeSolidVectors16(c);
-#endif
   }
 
   OMBREL_ALWAYS_INLINE void operator()(uint8_t* dp, int32_t n) const {
@@ -246,7 +240,6 @@ struct SolidSpan {
       FillPattern(dp, static_cast<size_t>(n) * kBytes, pattern);
       return;
     }
-#ifdef __SSE2__
     if constexpr (Is32) {
       for (; n >= 4; n -= 4, dp += 16) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
@@ -258,16 +251,13 @@ struct SolidSpan {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), sse2::SolidRule16<Mode>(vectors16, d));
       }
     }
-#endif
     for (; n > 0; --n, dp += kBytes) ApplySolid<Is32, Mode>(color, dp);
   }
 
   SolidColor color;
   uint32_t pattern;
-#ifdef __SSE2__
   sse2::SolidVectors vectors{};
   sse2::SolidVectors16 vectors16{};
-#endif
 };
 
 }  // namespace blend

@@ -176,7 +176,6 @@ OMBREL_ALWAYS_INLINE void WalkStretched(const StretchRows& r, DrawRow drawRow) {
 template <BlockShape Shape, bool Is32>
 struct ShapedLoad {
   static constexpr BlockShape kShape = Shape;
-#ifdef __SSE2__
   OMBREL_ALWAYS_INLINE __m128i operator()(const __m128i* sp) const {
     if constexpr (Shape == BlockShape::kSideBySide) {
       return _mm_loadu_si128(sp);
@@ -199,7 +198,6 @@ struct ShapedLoad {
       }
     }
   }
-#endif
 };
 
 template <class C, Special Kind>
@@ -212,7 +210,6 @@ void RunStretched(const StretchRows& r) {
   // destination, so a repeated source row can be copied.
   constexpr bool kCopyRepeats = kWholeStep && Kind == Special::kNone && !C::kTrans;
   const BlitRows& b = r.b;
-#ifdef __SSE2__
   if constexpr (Kind == Special::kNone) {
     // The texels of a block are gathered by their columns and go through the
     // SSE2 rule together.
@@ -306,19 +303,6 @@ void RunStretched(const StretchRows& r) {
           }
         });
   }
-#else
-  WalkStretched<C::kDestBytes, kWholeStep, kCopyRepeats>(
-      r, [&](const Chunk& chunk, const uint8_t* srcRow, const uint8_t* graphRow, uint8_t* dp) {
-        for (int32_t i = 0; i < chunk.count; ++i, dp += C::kDestBytes) {
-          const uint8_t* sp = srcRow + chunk.column[i] * C::kSourceBytes;
-          if constexpr (Kind == Special::kNone) {
-            blend::BlendTexel<C>(b, sp, dp, C::kGraph ? graphRow + chunk.column[i] : nullptr);
-          } else {
-            blend::SpecialTexel<C, Kind>(b, sp, dp);
-          }
-        }
-      });
-#endif
 }
 
 template <class C>

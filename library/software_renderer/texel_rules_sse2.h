@@ -7,7 +7,6 @@
 #ifndef OMBREL_SOFTWARE_RENDERER_TEXEL_RULES_SSE2_H
 #define OMBREL_SOFTWARE_RENDERER_TEXEL_RULES_SSE2_H
 
-#ifdef __SSE2__
 #include <emmintrin.h>
 
 #include <type_traits>
@@ -563,6 +562,36 @@ OMBREL_ALWAYS_INLINE __m128i SpecialBlock(const TexelConstants& tk, const TexelB
   }
 }
 
+// Members that draw a 32-bit alpha source under transparency in mode 0
+// without bright and blend graph, the translucent sprite's copy.
+template <class C>
+constexpr bool kAlphaCopy32 = C::kIs32 && C::kAlpha && C::kTrans && C::kMode == 0 && !C::kBright && !C::kGraph;
+
+// Their rule on four texels s over four pixels d: alpha 0 keeps the pixel,
+// alpha 255 copies the texel whole, and between them each colour byte
+// becomes d + floor((s - d) a / 256) and the fourth byte stays. One formula
+// gives all three without a test per pixel, which texels of every alpha at
+// random places would mispredict: the colour bytes weigh by a, or by 256 for
+// alpha 255 (d + (s - d) = s), and the fourth byte by 256 for alpha 255,
+// else 0. Blue and red are worked in the low bytes of the 16-bit lanes,
+// green and the fourth byte in the high ones, so nothing is widened.
+OMBREL_ALWAYS_INLINE __m128i AlphaCopy32(__m128i s, __m128i d) {
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  // Each pixel's alpha in both of its 16-bit lanes, and twice the weights.
+  const __m128i sGa = _mm_srli_epi16(s, 8);
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sGa, 0xF5), 0xF5);
+  const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
+  const __m128i weight = _mm_slli_epi16(_mm_sub_epi16(alpha, opaque), 1);
+  const __m128i weightGa = _mm_and_si128(weight, _mm_or_si128(opaque, _mm_set1_epi32(0x0000FFFF)));
+  // d + floor((s - d) w / 256), the high half of 128 (s - d) times 2 w.
+  auto blend = [](__m128i sv, __m128i dv, __m128i w) OMBREL_INLINE_LAMBDA {
+    return _mm_add_epi16(dv, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(sv, dv), 7), w));
+  };
+  const __m128i br = blend(_mm_and_si128(s, lowBytes), _mm_and_si128(d, lowBytes), weight);
+  const __m128i ga = blend(sGa, _mm_srli_epi16(d, 8), weightGa);
+  return _mm_or_si128(br, _mm_slli_epi16(ga, 8));
+}
+
 // NoneStays: the caller knows that no lane stays (stays is zero).
 template <class C, Weighing Wg, Special Kind = Special::kNone, bool LowHalf = false, bool NoneStays = false>
 OMBREL_ALWAYS_INLINE __m128i BlendBlock(const TexelConstants& tk, const TexelBlock& b, __m128i d,
@@ -585,6 +614,9 @@ OMBREL_ALWAYS_INLINE __m128i BlendBlock(const TexelConstants& tk, const TexelBlo
     return combine(Opaque{});
   } else if constexpr (Wg == Weighing::kTranslucentRun) {
     return combine(std::bool_constant<C::kAlpha>{});
+  } else if constexpr (kAlphaCopy32<C>) {
+    const __m128i out = AlphaCopy32(b.s, d);
+    return !NoneStays && anyStays ? Select(stays, d, out) : out;
   } else if constexpr (C::kAlpha && C::kTrans) {
     // Alpha 0 keeps the pixel (except in multiply off the stretched path),
     // alpha 255 leaves the alpha out of the weights. Sprites are mostly
@@ -755,5 +787,4 @@ OMBREL_ALWAYS_INLINE void TexelSpan(const TexelConstants& tk, const BlitRows& r,
 
 }  // namespace blend::sse2
 
-#endif
 #endif

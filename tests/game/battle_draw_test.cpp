@@ -23,48 +23,14 @@
 #include "software_renderer/soft_image.h"
 #include "support/image_fixtures.h"
 #include "support/library_session.h"
+#include "support/screen_capture.h"
 
 namespace {
-
-struct Rgb {
-  int red, green, blue;
-  bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
-}
 
 constexpr Rgb kBlack = {0, 0, 0};
 constexpr Rgb kGaugeBar = {210, 210, 210};
 constexpr Rgb kGaugeTop = {255, 255, 255};
 constexpr Rgb kGaugeFull = {255, 255, 96};
-
-Rgb ScreenPixel(int x, int y) {
-  const SOFTIMG* screen = GetPrimaryScreenSoftImg();
-  uint32_t v;
-  memcpy(&v, screen->pixels + y * screen->body->pitch + x * 4, 4);
-  return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-          static_cast<int>(v & 0xFF)};
-}
-
-void WritePng(const std::string& path, int width, int height,
-              const std::function<Rgb(int, int)>& pixel) {
-  PngFixture png;
-  png.width = width;
-  png.height = height;
-  png.colorType = 2;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = pixel(x, y);
-      png.rows.push_back(static_cast<uint8_t>(c.red));
-      png.rows.push_back(static_cast<uint8_t>(c.green));
-      png.rows.push_back(static_cast<uint8_t>(c.blue));
-    }
-  }
-  const Bytes bytes = EncodePng(png);
-  WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
-}
 
 class BattleDrawTest : public StartedLibraryTest {
  protected:
@@ -94,7 +60,7 @@ TEST_F(BattleDrawTest, MissingPicturesAreReportedWithTheirPath) {
 
 TEST_F(BattleDrawTest, MemberSpriteDrawsTheFrameOfItsPose) {
   // Frame i of the picture is coloured (10 i, 50 + y, 100).
-  WritePng("fixture\\char\\char_battle02.png", 24 * kBattleSpriteFrames, 24,
+  WritePngFile("fixture\\char\\char_battle02.png", 24 * kBattleSpriteFrames, 24,
            [](int x, int y) { return Rgb{10 * (x / 24), 50 + y, 100}; });
   CPlayerChar member;
   member.hp = 0;
@@ -126,7 +92,7 @@ constexpr Rgb kEnemyColour = {200, 100, 40};
 void WriteEnemyPicture(int id) {
   char path[64];
   snprintf(path, sizeof path, "fixture\\enemy\\graphs\\enemy_%03d.png", id);
-  WritePng(path, 40, 30, [](int x, int y) { return x == 0 && y == 0 ? kBlack : kEnemyColour; });
+  WritePngFile(path, 40, 30, [](int x, int y) { return x == 0 && y == 0 ? kBlack : kEnemyColour; });
 }
 
 TEST_F(BattleDrawTest, EnemyLoadsItsPictureByIdAndDrawsItAtItsPlace) {
@@ -297,7 +263,7 @@ TEST_F(BattleDrawTest, GaugeBarGrowsOnePixelPerTwoPointsThenTurnsYellow) {
 TEST_F(BattleDrawTest, GaugePictureIsDrawnOverTheBar) {
   // A 64 x 8 frame: (30, 60, 90) on rows 0 and 7 and columns 0 to 5,
   // transparent inside.
-  WritePng("fixture\\graphs\\system\\atb_gauge.png", 64, 8, [](int x, int y) {
+  WritePngFile("fixture\\graphs\\system\\atb_gauge.png", 64, 8, [](int x, int y) {
     return y == 0 || y == 7 || x < 6 ? Rgb{30, 60, 90} : kBlack;
   });
   CAtbGauge gauge;
@@ -314,7 +280,7 @@ TEST_F(BattleDrawTest, GaugePictureIsDrawnOverTheBar) {
 }
 
 TEST_F(BattleDrawTest, BackgroundCoversTheScreenWithoutTransparency) {
-  WritePng("fixture\\field\\field_01.png", 320, 240,
+  WritePngFile("fixture\\field\\field_01.png", 320, 240,
            [](int x, int y) { return x < 160 ? kBlack : Rgb{x / 2, y, 77}; });
   PaintFilledBox(0, 0, 320, 240, ComposeColorCode(9, 9, 9));
   CField field;

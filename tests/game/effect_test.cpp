@@ -13,25 +13,9 @@
 #include "software_renderer/soft_image.h"
 #include "support/blit_oracle.h"
 #include "support/library_session.h"
+#include "support/screen_capture.h"
 
 namespace {
-
-struct Rgb {
-  int red, green, blue;
-  bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
-}
-
-Rgb BackScreenPixel(int x, int y) {
-  const SOFTIMG* screen = GetPrimaryScreenSoftImg();
-  uint32_t v;
-  memcpy(&v, screen->pixels + y * screen->body->pitch + x * 4, 4);
-  return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-          static_cast<int>(v & 0xFF)};
-}
 
 // The fade colour filled over a pixel in alpha blend mode at the alpha, by
 // the library's own model of its filled boxes.
@@ -96,17 +80,17 @@ TEST_F(EffectTest, FadeInOverTheFieldFrameByFrame) {
     game.Draw();
     const int left = 30 - frame;
     if (left == 0) {
-      EXPECT_EQ(BackScreenPixel(10, 10), field) << "gone in frame k + 30";
-      EXPECT_EQ(BackScreenPixel(200, 10), (Rgb{0, 0, 0}));
+      EXPECT_EQ(ScreenPixel(10, 10), field) << "gone in frame k + 30";
+      EXPECT_EQ(ScreenPixel(200, 10), (Rgb{0, 0, 0}));
       EXPECT_EQ(game.waitState, WAIT_NONE);
       continue;
     }
     EXPECT_EQ(game.waitState, WAIT_EFFECT) << frame;
     const int alpha = FadeAlpha(true, left, 30);
-    EXPECT_EQ(BackScreenPixel(10, 10), AlphaOver(field, colour, alpha)) << "frame k + " << frame;
-    EXPECT_EQ(BackScreenPixel(319, 239), AlphaOver({0, 0, 0}, colour, alpha)) << frame;
+    EXPECT_EQ(ScreenPixel(10, 10), AlphaOver(field, colour, alpha)) << "frame k + " << frame;
+    EXPECT_EQ(ScreenPixel(319, 239), AlphaOver({0, 0, 0}, colour, alpha)) << frame;
   }
-  EXPECT_EQ(BackScreenPixel(10, 10), field);
+  EXPECT_EQ(ScreenPixel(10, 10), field);
 }
 
 TEST_F(EffectTest, FadeOutRisesFromNothingAndLeavesNoBox) {
@@ -122,7 +106,7 @@ TEST_F(EffectTest, FadeOutRisesFromNothingAndLeavesNoBox) {
     const int left = 10 - frame;
     const Rgb expected =
         left == 0 ? field : AlphaOver(field, {255, 255, 255}, FadeAlpha(false, left, 10));
-    EXPECT_EQ(BackScreenPixel(100, 100), expected) << frame;
+    EXPECT_EQ(ScreenPixel(100, 100), expected) << frame;
   }
 }
 
@@ -134,12 +118,12 @@ TEST_F(EffectTest, CampAndBattleDrawNoFadeBox) {
     game.PushMode(mode);
     ClearDrawTarget(nullptr);
     game.Draw();
-    EXPECT_EQ(BackScreenPixel(5, 5), (Rgb{0, 0, 0})) << mode;
+    EXPECT_EQ(ScreenPixel(5, 5), (Rgb{0, 0, 0})) << mode;
     game.PopMode();
   }
   ClearDrawTarget(nullptr);
   game.Draw();
-  EXPECT_EQ(BackScreenPixel(5, 5), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ScreenPixel(5, 5), (Rgb{255, 255, 255}));
 }
 
 TEST_F(EffectTest, ShakeOffsetFollowsTheSineOfTheCounter) {
@@ -247,13 +231,13 @@ TEST_F(EffectTest, DrawingFunctionsAddTheShakeOffset) {
       if (call == 1) result = PutGraphStretchedWithShake(10, 10, 14, 14, graph);
       if (call == 2) result = PutGraphPartWithShake(10, 10, 0, 0, 4, 4, graph, 0);
       EXPECT_EQ(result, 0);
-      EXPECT_EQ(BackScreenPixel(10 + c.dx, 10 + c.dy), (Rgb{255, 255, 255}))
+      EXPECT_EQ(ScreenPixel(10 + c.dx, 10 + c.dy), (Rgb{255, 255, 255}))
           << c.type << " call " << call;
-      EXPECT_EQ(BackScreenPixel(13 + c.dx, 13 + c.dy), (Rgb{255, 255, 255}));
+      EXPECT_EQ(ScreenPixel(13 + c.dx, 13 + c.dy), (Rgb{255, 255, 255}));
       if (c.dx + c.dy != 0) {
-        EXPECT_EQ(BackScreenPixel(10, 10), (Rgb{0, 0, 0}));
+        EXPECT_EQ(ScreenPixel(10, 10), (Rgb{0, 0, 0}));
       }
-      EXPECT_EQ(BackScreenPixel(14 + c.dx, 14 + c.dy), (Rgb{0, 0, 0}));
+      EXPECT_EQ(ScreenPixel(14 + c.dx, 14 + c.dy), (Rgb{0, 0, 0}));
     }
   }
   EXPECT_EQ(PutGraphWithShake(0, 0, -1, 0), -1) << "the library's result";
@@ -265,10 +249,10 @@ TEST_F(EffectTest, DrawingFunctionsAddTheShakeOffset) {
 // The lengths of the runs of equal pixels along a row of the back screen.
 std::vector<int> RowRuns(int y) {
   std::vector<int> runs;
-  Rgb last = BackScreenPixel(0, y);
+  Rgb last = ScreenPixel(0, y);
   int length = 1;
   for (int x = 1; x < 320; ++x) {
-    const Rgb pixel = BackScreenPixel(x, y);
+    const Rgb pixel = ScreenPixel(x, y);
     if (pixel == last) {
       ++length;
     } else {
@@ -334,14 +318,14 @@ TEST_F(MosaicTest, CounterThirtyFourGivesBlocksOfAboutThreePixels) {
   }
   // 240 / 3 = 80 rows of blocks: a column changes colour only between blocks,
   // and the field's columns have one colour, so a column is one colour.
-  EXPECT_EQ(BackScreenPixel(50, 0), BackScreenPixel(50, 239));
+  EXPECT_EQ(ScreenPixel(50, 0), ScreenPixel(50, 239));
 }
 
 TEST_F(MosaicTest, LastFourFramesAreBlack) {
   for (uint32_t counter = 4; counter >= 1; --counter) {
     DrawFrame(counter);
     for (int x : {0, 100, 319}) {
-      for (int y : {0, 120, 239}) EXPECT_EQ(BackScreenPixel(x, y), (Rgb{0, 0, 0})) << counter;
+      for (int y : {0, 120, 239}) EXPECT_EQ(ScreenPixel(x, y), (Rgb{0, 0, 0})) << counter;
     }
   }
 }
@@ -353,7 +337,7 @@ TEST_F(MosaicTest, NothingWhenIdleOrAnotherEffect) {
   EXPECT_EQ(GetDrawTarget(), -2);
   PaintBox(0, 0, 320, 240, ComposeColorCode(9, 9, 9), 1);
   effect_.DrawMosaic();
-  EXPECT_EQ(BackScreenPixel(7, 7), (Rgb{9, 9, 9}));
+  EXPECT_EQ(ScreenPixel(7, 7), (Rgb{9, 9, 9}));
 }
 
 TEST_F(EffectTest, EncounterRunsThirtyFourMosaicFramesThroughTheFrameLoop) {
@@ -368,7 +352,7 @@ TEST_F(EffectTest, EncounterRunsThirtyFourMosaicFramesThroughTheFrameLoop) {
     EXPECT_EQ(GetDrawTarget(), -2) << frame;
     if (game.effect.counter <= 4 && game.effect.counter >= 1) {
       ++blackFrames;
-      EXPECT_EQ(BackScreenPixel(160, 120), (Rgb{0, 0, 0}));
+      EXPECT_EQ(ScreenPixel(160, 120), (Rgb{0, 0, 0}));
     }
     EXPECT_EQ(game.waitState, frame < 34 ? WAIT_BATTLE : WAIT_NONE) << frame;
   }

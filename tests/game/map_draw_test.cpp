@@ -24,47 +24,12 @@
 #include "software_renderer/soft_image.h"
 #include "support/image_fixtures.h"
 #include "support/library_session.h"
+#include "support/screen_capture.h"
 
 namespace {
 
-struct Rgb {
-  int red, green, blue;
-  bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
-}
-
 constexpr Rgb kTransparent = {0, 117, 117};
 constexpr Rgb kBlack = {0, 0, 0};
-
-Rgb ScreenPixel(int x, int y) {
-  const SOFTIMG* screen = GetPrimaryScreenSoftImg();
-  uint32_t v;
-  memcpy(&v, screen->pixels + y * screen->body->pitch + x * 4, 4);
-  return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-          static_cast<int>(v & 0xFF)};
-}
-
-// An RGB picture whose pixels the function gives.
-void WritePng(const std::string& path, int width, int height,
-              const std::function<Rgb(int, int)>& pixel) {
-  PngFixture png;
-  png.width = width;
-  png.height = height;
-  png.colorType = 2;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = pixel(x, y);
-      png.rows.push_back(static_cast<uint8_t>(c.red));
-      png.rows.push_back(static_cast<uint8_t>(c.green));
-      png.rows.push_back(static_cast<uint8_t>(c.blue));
-    }
-  }
-  const Bytes bytes = EncodePng(png);
-  WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
-}
 
 // The chip sheet: 4 chips across, 2 down; one transparent pixel in chip
 // 0x0103 and one in chip 2.
@@ -115,7 +80,7 @@ class MapDrawTest : public StartedLibraryTest {
     for (int sheet = 0; sheet < 2; ++sheet) {
       char path[64];
       snprintf(path, sizeof path, "fixture\\char\\char%02d.png", sheet + 1);
-      WritePng(path, 256, 288, [sheet](int x, int y) { return CharPixel(sheet, x, y); });
+      WritePngFile(path, 256, 288, [sheet](int x, int y) { return CharPixel(sheet, x, y); });
     }
     // A member joins only with its battle picture too.
     ASSERT_TRUE(CopyFileA((RepositoryDataFolder() + "\\char\\char_battle01.png").c_str(),
@@ -141,7 +106,7 @@ std::vector<int> RowTurns(int frame) {
 }
 
 TEST_F(MapDrawTest, ChipsAndAnimatedChipsAreDrawnFromTheirSheet) {
-  WritePng("fixture\\map\\chips.png", 64, 32, SheetPixel);
+  WritePngFile("fixture\\map\\chips.png", 64, 32, SheetPixel);
   WriteTable("map\\MapChipInfo.csv", {"1,chips.png", "1,chips.png"});
   WriteTable("map\\AniChipInfo.csv", {"1,2,5"});
   CMapManager map;
@@ -208,7 +173,7 @@ TEST_F(MapDrawTest, ChipsAndAnimatedChipsAreDrawnFromTheirSheet) {
 
 TEST_F(MapDrawTest, ChipLoadFailures) {
   ErrorMessageCapture errors;
-  WritePng("fixture\\map\\chips.png", 64, 32, SheetPixel);
+  WritePngFile("fixture\\map\\chips.png", 64, 32, SheetPixel);
   WriteTable("map\\MapChipInfo.csv", {"1,chips.png", "2,missing.png"});
   WriteTable("map\\AniChipInfo.csv", {});
   CDataManager& data = CDataManager::GetInstance();
@@ -233,7 +198,7 @@ TEST_F(MapDrawTest, ChipLoadFailures) {
 }
 
 TEST_F(MapDrawTest, WindowSkinChipsAndGradientBands) {
-  WritePng("fixture\\graphs\\system\\wnd_frame_chip.png", 144, 16,
+  WritePngFile("fixture\\graphs\\system\\wnd_frame_chip.png", 144, 16,
            [](int x, int y) { return Rgb{(x / 16) * 20 + 10, 50 + y, 100}; });
   CDataManager& data = CDataManager::GetInstance();
   ASSERT_EQ(data.LoadWindowSkin(), 1);
@@ -367,7 +332,7 @@ TEST_F(MapDrawTest, ObjectsBelowThePlayersRowAreDrawnOverIt) {
 // and in the middle of every step. A map that does not wrap shows nothing
 // beyond its edges.
 TEST_F(MapDrawTest, WrapMapShowsTheOppositeSideAcrossItsEdges) {
-  WritePng("fixture\\map\\chips.png", 64, 32, SheetPixel);
+  WritePngFile("fixture\\map\\chips.png", 64, 32, SheetPixel);
   WriteTable("map\\MapChipInfo.csv", {"1,chips.png"});
   WriteTable("map\\AniChipInfo.csv", {});
   CMapManager map;
@@ -418,7 +383,7 @@ TEST_F(MapDrawTest, WrapMapShowsTheOppositeSideAcrossItsEdges) {
       }
     }
   }
-  WritePng(std::string(TEST_ARTIFACT_DIR) + "/map_wrap_seam_frame.png", 320, 240, ScreenPixel);
+  WritePngFile(std::string(TEST_ARTIFACT_DIR) + "/map_wrap_seam_frame.png", 320, 240, ScreenPixel);
 
   // The same map without wrapping: black beyond the edges, the map itself as
   // before. From the corner cell (0, 0) the view's upper left is outside.
@@ -463,7 +428,7 @@ TEST_F(MapDrawTest, WrapMapShowsItsObjectsAcrossItsEdges) {
   map.playerY = 29;
   ClearDrawTarget(nullptr);
   map.DrawObjects(&player);
-  WritePng(std::string(TEST_ARTIFACT_DIR) + "/map_wrap_seam_objects.png", 320, 240, ScreenPixel);
+  WritePngFile(std::string(TEST_ARTIFACT_DIR) + "/map_wrap_seam_objects.png", 320, 240, ScreenPixel);
   // Cell (39, 0) is seen at row 30 from the player at (39, 29).
   EXPECT_EQ(top->x, 152);
   EXPECT_EQ(top->y, 104 + 16);
@@ -504,7 +469,7 @@ TEST_F(MapDrawTest, WrapMapShowsItsObjectsAcrossItsEdges) {
 
 TEST_F(MapDrawTest, FieldFrameAfterAStepWithTheKeys) {
   ErrorMessageCapture errors;  // the members' level tables are not written
-  WritePng("fixture\\map\\chips.png", 64, 32, SheetPixel);
+  WritePngFile("fixture\\map\\chips.png", 64, 32, SheetPixel);
   WriteTable("map\\MapChipInfo.csv", {"1,chips.png"});
   WriteTable("map\\AniChipInfo.csv", {});
   WriteCharSheets();
@@ -537,7 +502,7 @@ TEST_F(MapDrawTest, FieldFrameAfterAStepWithTheKeys) {
   ASSERT_EQ(game.map.scrollX, 15);
   ClearDrawTarget(nullptr);
   game.Draw();
-  WritePng(std::string(TEST_ARTIFACT_DIR) + "/game_field_frame.png", 320, 240, ScreenPixel);
+  WritePngFile(std::string(TEST_ARTIFACT_DIR) + "/game_field_frame.png", 320, 240, ScreenPixel);
   // Cell (13, 9) slides in from the right: x = 15 + (13 - 13 + 10) * 16 - 8.
   // (Its left column lies under the player's right edge.)
   EXPECT_EQ(ScreenPixel(170, 112 + 15), chip(0x0100, 3, 15));

@@ -25,26 +25,10 @@
 #include "software_renderer/soft_image.h"
 #include "support/image_fixtures.h"
 #include "support/library_session.h"
-
-struct Rgb {
-  int red, green, blue;
-  bool operator==(const Rgb&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
-}
+#include "support/screen_capture.h"
 
 constexpr Rgb kWhite = {255, 255, 255};
 constexpr Rgb kBlack = {0, 0, 0};
-
-inline Rgb ScreenPixel(int x, int y) {
-  const SOFTIMG* screen = GetPrimaryScreenSoftImg();
-  uint32_t v;
-  memcpy(&v, screen->pixels + y * screen->body->pitch + x * 4, 4);
-  return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-          static_cast<int>(v & 0xFF)};
-}
 
 // Whether any pixel of the rectangle (right and bottom exclusive) has the colour.
 inline bool AnyPixelIs(int left, int top, int right, int bottom, Rgb colour) {
@@ -54,25 +38,6 @@ inline bool AnyPixelIs(int left, int top, int right, int bottom, Rgb colour) {
     }
   }
   return false;
-}
-
-// An RGB picture whose pixels the function gives.
-inline void WritePngFile(const std::string& path, int width, int height,
-                         const std::function<Rgb(int, int)>& pixel) {
-  PngFixture png;
-  png.width = width;
-  png.height = height;
-  png.colorType = 2;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = pixel(x, y);
-      png.rows.push_back(static_cast<uint8_t>(c.red));
-      png.rows.push_back(static_cast<uint8_t>(c.green));
-      png.rows.push_back(static_cast<uint8_t>(c.blue));
-    }
-  }
-  const Bytes bytes = EncodePng(png);
-  WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Pixel (px, py) of skin chip i: red names the chip, green and blue the

@@ -9,8 +9,6 @@
 #include <windows.h>
 #include <d3d9.h>
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,52 +30,12 @@
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
 #include "support/pixel_formats.h"
+#include "support/screen_capture.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-using Frame = std::vector<uint32_t>;  // 0x00RRGGBB, row-major
-
-void WritePng(const std::string& name, const Frame& pixels) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_BGRA;
-  Frame opaque(pixels);
-  for (uint32_t& p : opaque) p |= 0xFF000000;
-  png_image_write_to_file(&image, (std::string(TEST_ARTIFACT_DIR) + "/" + name).c_str(), 0,
-                          opaque.data(), kWidth * 4, nullptr);
-}
-
-// A channel of the pixel widened to 8 bits, its top bits repeated below.
-uint32_t Channel8(uint32_t pixel, uint32_t mask, int shift, int width) {
-  const uint32_t value = (pixel & mask) >> shift;
-  return width >= 8 ? value >> (width - 8) : (value << (8 - width)) | (value >> (2 * width - 8));
-}
-
-// What the current renderer drew, read through the screen lock, as 0x00RRGGBB.
-Frame ReadScreen() {
-  Frame frame(kWidth * kHeight, 0xFF000000);
-  GraphImage view = {};
-  const IntRect whole = {0, 0, kWidth, kHeight};
-  if (LockDrawScreenPixels(&whole, &view) != 0) return frame;
-  const ColorFormat& f = view.format;
-  for (int y = 0; y < kHeight; ++y) {
-    const auto* row = static_cast<const uint8_t*>(view.pixels) + y * view.pitch;
-    for (int x = 0; x < kWidth; ++x) {
-      uint32_t v = 0;
-      std::memcpy(&v, row + f.bytesPerPixel * x, f.bytesPerPixel);
-      frame[y * kWidth + x] = Channel8(v, f.redMask, f.redShift, f.redWidth) << 16 |
-                              Channel8(v, f.greenMask, f.greenShift, f.greenWidth) << 8 |
-                              Channel8(v, f.blueMask, f.blueShift, f.blueWidth);
-    }
-  }
-  UnlockDrawScreenPixels();
-  return frame;
-}
 
 // A graph whose pixels come from fn(x, y) as 0xAARRGGBB.
 template <typename Fn>
@@ -424,12 +382,12 @@ class DeviceSceneTest : public ::testing::Test {
       }
     }
     DrawScene(graphs);
-    frames.scene = ReadScreen();
+    frames.scene = ReadDrawTarget(kWidth, kHeight);
     const ShapeGraphs shapes = MakeShapeGraphs();
     EXPECT_NE(shapes.blend, -1);
     EXPECT_NE(shapes.removedBlend, -1);
     DrawShapes(shapes);
-    frames.shapes = ReadScreen();
+    frames.shapes = ReadDrawTarget(kWidth, kHeight);
     session_.reset();
     return frames;
   }
@@ -445,10 +403,10 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoes) {
   ASSERT_FALSE(software.scene.empty());
   const Frames hardware = DrawWith(true);
   ASSERT_FALSE(hardware.scene.empty());
-  WritePng("device_scene_software.png", software.scene);
-  WritePng("device_scene_hardware.png", hardware.scene);
-  WritePng("device_shapes_software.png", software.shapes);
-  WritePng("device_shapes_hardware.png", hardware.shapes);
+  WriteFrameArtifact("device_scene_software.png", software.scene, kWidth, kHeight);
+  WriteFrameArtifact("device_scene_hardware.png", hardware.scene, kWidth, kHeight);
+  WriteFrameArtifact("device_shapes_software.png", software.shapes, kWidth, kHeight);
+  WriteFrameArtifact("device_shapes_hardware.png", hardware.shapes, kWidth, kHeight);
   // The text regions hold text, in the text colours, in both frames.
   for (const Frame* frame : {&software.scene, &hardware.scene}) {
     EXPECT_GT(CountColor(*frame, {0, 204, 150, 220}, 0xFFFFFF), 40);
@@ -475,10 +433,10 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoesOnASixte
   ASSERT_FALSE(software.scene.empty());
   const Frames hardware = DrawWith(true, 16);
   ASSERT_FALSE(hardware.scene.empty());
-  WritePng("device_scene_16bit_software.png", software.scene);
-  WritePng("device_scene_16bit_hardware.png", hardware.scene);
-  WritePng("device_shapes_16bit_software.png", software.shapes);
-  WritePng("device_shapes_16bit_hardware.png", hardware.shapes);
+  WriteFrameArtifact("device_scene_16bit_software.png", software.scene, kWidth, kHeight);
+  WriteFrameArtifact("device_scene_16bit_hardware.png", hardware.scene, kWidth, kHeight);
+  WriteFrameArtifact("device_shapes_16bit_software.png", software.shapes, kWidth, kHeight);
+  WriteFrameArtifact("device_shapes_16bit_hardware.png", hardware.shapes, kWidth, kHeight);
   ExpectAlike(software.scene, hardware.scene, kRegions);
   ExpectAlike(software.shapes, hardware.shapes, kShapeRegions);
 }

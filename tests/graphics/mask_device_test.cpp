@@ -5,8 +5,6 @@
 // The device's frames are saved as artefacts.
 #include <windows.h>
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,45 +26,12 @@
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
 #include "support/pixel_formats.h"
+#include "support/screen_capture.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-using Frame = std::vector<uint32_t>;  // 0x00RRGGBB, row-major
-
-void WritePng(const std::string& name, const Frame& pixels, int width, int height) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_BGRA;
-  Frame opaque(pixels);
-  for (uint32_t& p : opaque) p |= 0xFF000000;
-  png_image_write_to_file(&image, (std::string(TEST_ARTIFACT_DIR) + "/" + name).c_str(), 0,
-                          opaque.data(), width * 4, nullptr);
-}
-
-// What the current renderer holds for the draw target, through the lock,
-// with the fourth byte as it is.
-Frame ReadTargetWithAlpha(int width, int height) {
-  Frame frame(width * height, 0xFF000000);
-  GraphImage view = {};
-  const IntRect whole = {0, 0, width, height};
-  if (LockDrawScreenPixels(&whole, &view) != 0) return frame;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&frame[y * width], static_cast<const uint8_t*>(view.pixels) + y * view.pitch,
-                4 * width);
-  UnlockDrawScreenPixels();
-  return frame;
-}
-
-Frame ReadTarget(int width, int height) {
-  Frame frame = ReadTargetWithAlpha(width, height);
-  for (uint32_t& pixel : frame) pixel &= 0x00FFFFFF;
-  return frame;
-}
 
 // No two neighbours alike, so a shifted or mis-scaled copy shows.
 uint32_t Pattern(int x, int y) {
@@ -99,16 +64,6 @@ void FillCheckerMask() {
 bool LetsThrough(int reverse, int x, int y) {
   const bool odd = ((x / 4 + y / 4) & 1) != 0;
   return reverse ? odd : !odd;
-}
-
-int MostChannelDifference(uint32_t a, uint32_t b) {
-  int most = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                           static_cast<int>((b >> shift) & 0xFF));
-    if (d > most) most = d;
-  }
-  return most;
 }
 
 const ColorCode kBackground = 0x00404040;
@@ -176,7 +131,7 @@ class MaskDeviceTest : public ::testing::Test {
     for (const Draw& d : kDraws) EXPECT_EQ(d.call(graph), 0) << d.name;
     EXPECT_EQ(GetMaskState().nesting, 0);
     EnableMaskScreen(0);
-    return ReadTarget(kWidth, kHeight);
+    return ReadDrawTarget(kWidth, kHeight);
   }
   // A 40 x 30 graph as the draw target, filled white under the mask.
   static Frame DrawOnGraphTarget(int reverse) {
@@ -191,7 +146,7 @@ class MaskDeviceTest : public ::testing::Test {
     EnableMaskScreen(1);
     EXPECT_EQ(PaintBox(0, 0, 40, 30, 0xFFFFFFFF, 1), 0);
     EnableMaskScreen(0);
-    Frame frame = ReadTarget(40, 30);
+    Frame frame = ReadDrawTarget(40, 30);
     SelectDrawTarget(-2);
     RemoveGraph(target, 0);
     return frame;
@@ -245,10 +200,10 @@ TEST_F(MaskDeviceTest, TheDeviceMasksTheScenesAsTheSoftwareRendererDoes) {
   ASSERT_FALSE(HasFatalFailure());
   const Frames hardware = DrawScenes(true);
   ASSERT_FALSE(HasFatalFailure());
-  WritePng("mask_device_unmasked.png", hardware.unmasked, kWidth, kHeight);
-  WritePng("mask_device_reverse0.png", hardware.masked[0], kWidth, kHeight);
-  WritePng("mask_device_reverse1.png", hardware.masked[1], kWidth, kHeight);
-  WritePng("mask_software_reverse0.png", software.masked[0], kWidth, kHeight);
+  WriteFrameArtifact("mask_device_unmasked.png", hardware.unmasked, kWidth, kHeight);
+  WriteFrameArtifact("mask_device_reverse0.png", hardware.masked[0], kWidth, kHeight);
+  WriteFrameArtifact("mask_device_reverse1.png", hardware.masked[1], kWidth, kHeight);
+  WriteFrameArtifact("mask_software_reverse0.png", software.masked[0], kWidth, kHeight);
 
   for (int reverse = 0; reverse < 2; ++reverse) {
     SCOPED_TRACE(testing::Message() << "reverse " << reverse);
@@ -317,7 +272,7 @@ TEST_F(MaskDeviceTest, AMaskOutlivesARecreationOfTheDevice) {
   ASSERT_NE(graph, -1);
   const Frame unmasked = DrawAll(graph, -1);
   const Frame masked = DrawAll(graph, 0);
-  WritePng("mask_device_after_restore.png", masked, kWidth, kHeight);
+  WriteFrameArtifact("mask_device_after_restore.png", masked, kWidth, kHeight);
   ExpectMaskedAsTheBytesSay(unmasked, masked, 0, kWidth, kHeight);
 }
 
@@ -329,7 +284,7 @@ TEST_F(MaskDeviceTest, ClearingUnderTheMaskClearsTheTargetItself) {
   EnableMaskScreen(0);
   PaintFilledBox(0, 0, kWidth, kHeight, 0x00FFFFFF);
   ASSERT_EQ(ClearDrawTarget(nullptr), 0);
-  const Frame plain = ReadTarget(kWidth, kHeight);
+  const Frame plain = ReadDrawTarget(kWidth, kHeight);
   ASSERT_NE(plain[0], 0x00FFFFFFu);
 
   PaintFilledBox(0, 0, kWidth, kHeight, 0x00FFFFFF);
@@ -338,7 +293,7 @@ TEST_F(MaskDeviceTest, ClearingUnderTheMaskClearsTheTargetItself) {
   EXPECT_EQ(GetMaskState().inEffect, 1);
   EXPECT_EQ(QueryMaskScreenEnabled(), 1);
   EnableMaskScreen(0);
-  EXPECT_EQ(ReadTarget(kWidth, kHeight), plain);
+  EXPECT_EQ(ReadDrawTarget(kWidth, kHeight), plain);
 }
 
 TEST_F(MaskDeviceTest, AMaskedDrawKeepsTheAlphaOfATargetThatHasItsOwn) {
@@ -358,12 +313,12 @@ TEST_F(MaskDeviceTest, AMaskedDrawKeepsTheAlphaOfATargetThatHasItsOwn) {
   for (int reverse = 0; reverse < 2; ++reverse) {
     EnableMaskScreen(0);
     PaintFilledBox(0, 0, 40, 30, kBackground);
-    const Frame before = ReadTargetWithAlpha(40, 30);
+    const Frame before = ReadDrawTargetArgb(40, 30);
     GetMaskState().reverse = reverse;
     EnableMaskScreen(1);
     EXPECT_EQ(PaintBox(0, 0, 40, 30, 0xFFFFFFFF, 1), 0);
     EnableMaskScreen(0);
-    const Frame after = ReadTargetWithAlpha(40, 30);
+    const Frame after = ReadDrawTargetArgb(40, 30);
     int wrongAlpha = 0, wrongColour = 0;
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x) {
@@ -398,7 +353,7 @@ TEST_F(MaskDeviceTest, EndingTheMaskSystemReleasesTheDeviceObjects) {
   // Drawing goes to the screen again.
   PaintFilledBox(0, 0, kWidth, kHeight, kBackground);
   PaintBox(10, 10, 20, 20, 0xFFFFFFFF, 1);
-  const Frame frame = ReadTarget(kWidth, kHeight);
+  const Frame frame = ReadDrawTarget(kWidth, kHeight);
   EXPECT_EQ(frame[15 * kWidth + 15], 0x00FFFFFFu);
 }
 

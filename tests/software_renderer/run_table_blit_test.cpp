@@ -8,6 +8,7 @@
 
 #include "software_renderer/blend_tables.h"
 #include "software_renderer/plain_blit.h"
+#include "software_renderer/soft_image_convert.h"
 #include "support/blit_oracle.h"
 #include "support/blit_scenes.h"
 
@@ -182,22 +183,70 @@ TEST_F(RunTableBlitTest, OnlyAWholeSourceWithTransparencyOneTakesTheTable) {
     int transFlag;
     int x;
     int valid;
+    int viewLeft, viewWidth;  // the drawn view of the 8-pixel body
     bool tableTaken;
   };
   const Case cases[] = {
-      {"whole, transparency 1", 1, 0, 1, true},
-      {"transparency 2", 2, 0, 1, false},
-      {"clipped by one pixel", 1, -1, 1, false},
-      {"table not valid", 1, 0, 0, false},
+      {"whole, transparency 1", 1, 0, 1, 0, 8, true},
+      {"transparency 2", 2, 0, 1, 0, 8, false},
+      {"clipped by one pixel", 1, -1, 1, 0, 8, false},
+      {"table not valid", 1, 0, 0, 0, 8, false},
+      // The table describes the body from its first pixel, not a part of it.
+      {"a view of the body's right half", 1, 0, 1, 4, 4, false},
+      {"a view of the body's left half", 1, 0, 1, 0, 4, false},
   };
   for (const Case& c : cases) {
-    HiddenSource src(4);
+    HiddenSource src(8);
     src.image.view.body->runTableValid = c.valid;
-    Pixels dest(1, SourceKind::kDirect, 4, 1, {0});
-    UseDrawSettings(IntRect{0, 0, 4, 1}, 0, 0);
-    DrawImageOnSoftImg(&dest.view, &src.image.view, c.x, 0, c.transFlag, nullptr);
-    EXPECT_EQ(c.tableTaken ? 0u : Bgrx(9, 9, 9, 9), dest.At(c.x < 0 ? 0 : 3, 0)) << c.what;
+    SOFTIMG view{};
+    CreateSubSoftImg(&view, &src.image.view, c.viewLeft, 0, c.viewWidth, 1);
+    Pixels dest(1, SourceKind::kDirect, c.viewWidth, 1, {0});
+    UseDrawSettings(IntRect{0, 0, c.viewWidth, 1}, 0, 0);
+    DrawImageOnSoftImg(&dest.view, &view, c.x, 0, c.transFlag, nullptr);
+    EXPECT_EQ(c.tableTaken ? 0u : Bgrx(9, 9, 9, 9), dest.At(c.x < 0 ? 0 : c.viewWidth - 1, 0)) << c.what;
+    ReleaseSoftImg(&view);
   }
+}
+
+// An 8 x 1 alpha image, its left half alpha 0 and its right half 255, with
+// the run table that a whole transfer builds: a view of its right half draws
+// its four opaque pixels under either transparency value, and the whole image
+// its right half only.
+TEST_F(RunTableBlitTest, AViewOfPartOfTheImageDrawsItsOwnPixels) {
+  GraphImage image{};
+  ASSERT_EQ(0, AllocGraphImageARGB8(8, 1, &image));
+  for (int x = 0; x < 8; ++x) {
+    const uint32_t v = (x < 4 ? 0u : 0xFF000000u) | static_cast<uint32_t>(x + 1) * 0x10101;
+    std::memcpy(static_cast<uint8_t*>(image.pixels) + 4 * x, &v, 4);
+  }
+  Pixels src(1, SourceKind::kAlpha, 8, 1, {0}, 0, true);
+  ASSERT_GE(ConvertGraphImageToSoftImg(&image, nullptr, &src.view, 0, 0, 8, 1, 0, 0, 0), 0);
+  FreeGraphImage(&image);
+  ASSERT_EQ(1, src.view.body->runTableValid);
+  SOFTIMG rightHalf{};
+  CreateSubSoftImg(&rightHalf, &src.view, 4, 0, 4, 1);
+  struct Case {
+    const char* what;
+    const SOFTIMG* view;
+    int transFlag;
+  };
+  const Case cases[] = {
+      {"right half, transparency 1", &rightHalf, 1},
+      {"right half, transparency 2", &rightHalf, 2},
+      {"whole image, transparency 1", &src.view, 1},
+  };
+  for (const Case& c : cases) {
+    const int width = c.view->width;
+    Pixels dest(1, SourceKind::kDirect, width, 1, {Bgrx(0, 0, 0, 7)});
+    UseDrawSettings(IntRect{0, 0, width, 1}, 0, 0);
+    DrawImageOnSoftImg(&dest.view, c.view, 0, 0, c.transFlag, nullptr);
+    for (int x = 0; x < width; ++x) {
+      const int imageX = x + (c.view == &rightHalf ? 4 : 0);
+      const uint32_t want = imageX < 4 ? Bgrx(0, 0, 0, 7) : 0xFF000000u | static_cast<uint32_t>(imageX + 1) * 0x10101;
+      EXPECT_EQ(want, dest.At(x, 0)) << c.what << ", pixel " << x;
+    }
+  }
+  ReleaseSoftImg(&rightHalf);
 }
 
 TEST_F(RunTableBlitTest, RunsSkipAndDrawWhatTheirCodesSay) {

@@ -124,6 +124,15 @@ TEST(SoftImageConvertTest, PartialOrSingleChannelTransfersBuildNothing) {
   EXPECT_EQ(0, dest.view.body->runTableValid);
   EXPECT_EQ(0, dest.view.body->premultipliedValid);
 
+  // A transfer that fills a view of part of the image is partial too: the
+  // table would describe the part as if it were the whole.
+  ASSERT_GE(ConvertGraphImageToSoftImg(&src.image, nullptr, &dest.view, 0, 0, 4, 4, 0, 0, 0), 0);
+  Soft part;
+  CreateSubSoftImg(&part.view, &dest.view, 2, 0, 2, 4);
+  ASSERT_GE(ConvertGraphImageToSoftImg(&src.image, nullptr, &part.view, 0, 0, 2, 4, 0, 0, 0), 0);
+  EXPECT_EQ(0, dest.view.body->runTableValid);
+  EXPECT_EQ(0, dest.view.body->premultipliedValid);
+
   Soft graph;
   ASSERT_EQ(0, CreateSoftImg(&graph.view, 4, 4, -1, 0, 2, 0, 0, 1, nullptr));
   ASSERT_GE(ConvertGraphImageToSoftImg(&src.image, nullptr, &graph.view, 0, 0, 4, 4, 0, 0, 0), 0);

@@ -128,6 +128,54 @@ TEST_F(TriangleDrawTest, UnscaledQuadsMatchTheReferenceModel) {
   });
 }
 
+// A source, and a blend graph, whose rows are more than 32767 bytes apart,
+// under turned texture corners: the texel offsets of such rows are found
+// another way than those of narrower ones.
+TEST_F(TriangleDrawTest, TexturesWithWideRowsMatchTheReferenceModel) {
+  std::mt19937 rng(4093);
+  struct Case {
+    int colorType;
+    SourceKind kind;
+    int mode, param;
+    int srcPitch, graphPitch;  // 0: no blend graph
+  };
+  const Case cases[] = {
+      {1, SourceKind::kDirect, 0, 0, 40000, 0},     {1, SourceKind::kAlpha, 1, 100, 40000, 0},
+      {1, SourceKind::kPalettised, 0, 0, 40000, 0}, {0, SourceKind::kDirect, 0, 0, 40000, 0},
+      {1, SourceKind::kDirect, 1, 100, 64, 40000},  {0, SourceKind::kAlpha, 0, 0, 40000, 40000},
+  };
+  for (const Case& c : cases) {
+    const int sw = 12, sh = 6;
+    SOFTIMG src{}, graph{};
+    ASSERT_EQ(0, CreateSoftImg(&src, sw, sh, c.srcPitch, 0, c.colorType, c.kind == SourceKind::kPalettised,
+                               c.kind == SourceKind::kAlpha, 0, nullptr));
+    for (int i = 0; i < c.srcPitch * sh; ++i) src.pixels[i] = static_cast<uint8_t>(rng());
+    if (c.kind == SourceKind::kPalettised) {
+      for (int i = 0; i < 2048; ++i) src.body->paletteBlock[i] = static_cast<uint8_t>(rng());
+    }
+    if (c.graphPitch) {
+      ASSERT_EQ(0, CreateSoftImg(&graph, sw, sh, c.graphPitch, 0, kSoftImgSingle8, 0, 0, 0, nullptr));
+      for (int i = 0; i < c.graphPitch * sh; ++i) graph.pixels[i] = static_cast<uint8_t>(rng());
+      MakeBlendGraphWeightTable(128, 64);
+    }
+    const SOFTIMG* graphView = c.graphPitch ? &graph : nullptr;
+    GuardedImage real(c.colorType, 20, 14, 0, rng);
+    GuardedImage expected(real);
+    const IntRect area{0, 0, 20, 14};
+    UseDrawSettings(area, c.mode, c.param);
+    // The texture turned and reaching past the source's edges.
+    const TriangleVertex v[3] = {{1, 0, -2, 1}, {19, 3, 13, -1}, {2, 13, 0, 8}};
+    DrawTriangleOnSoftImg(&real.view, &src, v, 1, graphView, 0);
+    OracleDrawTriangle(&expected.view, &src, v, 1, graphView, 0,
+                       OracleSettingsOf(area, c.mode, c.param, 0xFFFFFF, 0, 128, 64));
+    EXPECT_EQ("", FirstDifference(real, expected))
+        << "colour type " << c.colorType << " kind " << static_cast<int>(c.kind) << " mode " << c.mode
+        << " pitches " << c.srcPitch << ", " << c.graphPitch;
+    ReleaseSoftImg(&graph);
+    ReleaseSoftImg(&src);
+  }
+}
+
 TEST_F(TriangleDrawTest, RandomSolidTrianglesMatchTheReferenceModel) {
   std::mt19937 rng(917);
   ForEachSolidCase(rng, 12, [&rng](const SolidCase& c) {

@@ -238,8 +238,13 @@ void OracleDrawImage(SOFTIMG* dest, const SOFTIMG* src, int x, int y, int transF
   const int64_t bottom = std::min<int64_t>({int64_t{y} + src->height, a.bottom, dest->height});
   if (right <= left || bottom <= top) return;
 
+  // The run table: transparency exactly 1, a valid table, nothing clipped,
+  // and the view the whole image the table was made for (its top-left pixel
+  // the image's own, its size the image's).
+  const bool wholeImage = src->pixels == sb->pixelBuffer && src->width == sb->width &&
+                          src->height == sb->height;
   const bool runTable = transFlag == 1 && sb->runTableValid == 1 && sb->runTable &&
-                        right - left == src->width && bottom - top == src->height;
+                        right - left == src->width && bottom - top == src->height && wholeImage;
   enum { kGeneral, kHalving, kFullAdd, kFullSub } member = kGeneral;
   std::vector<std::vector<int>> kinds;
   if (runTable) {

@@ -66,13 +66,18 @@ std::string ChildRole() {
 int RunChildTest(const char* testName, const char* role, unsigned timeoutMilliseconds) {
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, sizeof exe);
-  std::string command = std::string("\"") + exe + "\" --gtest_filter=" + testName;
+  return RunChildTestIn(exe, "", testName, role, timeoutMilliseconds);
+}
+
+int RunChildTestIn(const std::string& exe, const std::string& folder, const char* testName,
+                   const char* role, unsigned timeoutMilliseconds) {
+  std::string command = "\"" + exe + "\" --gtest_filter=" + testName;
   SetEnvironmentVariableA(kChildRoleVariable, role);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  const BOOL started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                      folder.empty() ? nullptr : folder.c_str(), &startup, &process);
   SetEnvironmentVariableA(kChildRoleVariable, nullptr);
   if (!started) return -3;
   int code = -2;

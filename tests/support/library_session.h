@@ -67,5 +67,9 @@ std::string ChildRole();
 // its environment; returns its exit code, or -2 when it did not end within
 // the time.
 int RunChildTest(const char* testName, const char* role, unsigned timeoutMilliseconds);
+// The same from the executable exe (a copy of this one, for settings that
+// Wine keeps by program name) in the working folder ("" for this one's).
+int RunChildTestIn(const std::string& exe, const std::string& folder, const char* testName,
+                   const char* role, unsigned timeoutMilliseconds);
 
 #endif

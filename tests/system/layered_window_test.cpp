@@ -50,7 +50,9 @@ BOOL WINAPI RecordingUpdate(HWND window, HDC screenDc, POINT* position, SIZE* si
   return realUpdate(window, screenDc, position, size, sourceDc, origin, key, blend, flags);
 }
 
-constexpr uint32_t kHole = 0xFF00FF;
+// The transparent colour: red and blue apart, so that one taken for the
+// other shows.
+constexpr uint32_t kHole = 0xFF8040;
 
 // No two neighbours alike, and never the transparent colour.
 uint32_t Pattern(int x, int y) {
@@ -125,7 +127,7 @@ class LayeredWindowTest : public ::testing::Test {
     calls.clear();
     EnableVSyncWait(0);
     ASSERT_EQ(SelectDrawTarget(-2), 0);
-    ASSERT_EQ(SetGraphTransColor(0xFF, 0x00, 0xFF), 0);
+    ASSERT_EQ(SetGraphTransColor(0xFF, 0x80, 0x40), 0);
   }
 
   void TearDown() override {
@@ -230,6 +232,70 @@ TEST_F(LayeredWindowTest, TheBitmapIsMadeAgainOnlyWhenTheSizeChanges) {
   const auto* bits = static_cast<const uint32_t*>(run.layeredBits);
   EXPECT_EQ(bits[0], 0u);
   EXPECT_EQ(bits[(run.captionOffset + 299) * 400 + 399], 0xFF000000 | Pattern(399, 299));
+}
+
+// The bitmap of a 16-bit screen, keyed by the transparent colour reduced to
+// R5G6B5, and of an image with alpha, premultiplied: alpha 128 on red 200
+// gives red 100.
+TEST_F(LayeredWindowTest, ASixteenBitScreenIsKeyedAndAnAlphaImagePremultiplied) {
+  const SystemRuntime& run = GetSystemState().run;
+  ASSERT_EQ(SetScreenMode(320, 240, 16, 60), 0);
+  EnableVSyncWait(0);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_EQ(SetGraphTransColor(0xFF, 0x80, 0x40), 0);
+  SOFTIMG* screen = GetPrimaryScreenSoftImg();
+  ASSERT_EQ(screen->body->colorType, 0);
+  // Columns alternate between the reduced key 0xFC08 and the word one above it.
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint16_t value = x % 2 ? 0xFC09 : 0xFC08;
+      std::memcpy(screen->pixels + y * screen->body->pitch + x * 2, &value, 2);
+    }
+  }
+  calls.clear();
+  ASSERT_EQ(PresentScreen(), 0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].flags, static_cast<DWORD>(ULW_ALPHA));
+  const uint32_t* bits = static_cast<const uint32_t*>(run.layeredBits);
+  int wrong = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t want = x % 2 ? 0xFFF88048 : 0;
+      if (bits[(run.captionOffset + y) * 320 + x] != want && ++wrong < 5) {
+        ADD_FAILURE() << "16-bit " << x << "," << y << " " << std::hex << bits[(run.captionOffset + y) * 320 + x];
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // An image with alpha: alpha 128 over red 200 and over other channels
+  // (each c x 128 >> 8), alpha 0, alpha 255.
+  const uint32_t texels[4] = {0x80C80000, 0x80FF7F01, 0x00123456, 0xFF123456};
+  const uint32_t premultiplied[4] = {0x80640000, 0x807F3F00, 0, 0xFF123456};
+  std::vector<uint32_t> pixels(320 * 240);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = texels[i % 320 % 4];
+  GraphImage image = {};
+  SetColorFormatARGB8(&image.format);
+  image.width = 320;
+  image.height = 240;
+  image.pitch = 320 * 4;
+  image.pixels = pixels.data();
+  calls.clear();
+  RefreshLayeredWindow(&image, nullptr, 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].flags, static_cast<DWORD>(ULW_ALPHA));
+  ASSERT_TRUE(calls[0].blendGiven);
+  EXPECT_EQ(calls[0].blend.AlphaFormat, AC_SRC_ALPHA);
+  bits = static_cast<const uint32_t*>(run.layeredBits);
+  wrong = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (bits[(run.captionOffset + y) * 320 + x] != premultiplied[x % 4] && ++wrong < 5) {
+        ADD_FAILURE() << "alpha " << x << "," << y << " " << std::hex << bits[(run.captionOffset + y) * 320 + x];
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/library_session.h"
 #include "support/log_capture.h"
 #include "system/os_version.h"
 #include "system/system_state.h"
@@ -129,7 +130,8 @@ TEST(SystemInfoTest, LocalDateTimeMatchesTheSystemClock) {
 
 // Runs inside a copy of this executable that Wine reports a given Windows
 // version to; the parent test below reads what it leaves behind.
-TEST(SystemInfoTest, DISABLED_ProbeForVersionTest) {
+TEST(SystemInfoTest, ChildVersionProbe) {
+  if (ChildRole() != "version probe") GTEST_SKIP() << "runs as a child process";
   LogCapture capture;
   LogSystemInfo();
   std::ofstream("code.txt") << GetSystemState().info.osVersionCode;
@@ -167,21 +169,9 @@ TEST(SystemInfoTest, WindowsVersionsOfTheWinePrefixGiveTheirLineAndCode) {
                    static_cast<DWORD>(strlen(c.wineVersion) + 1));
     RegCloseKey(handle);
 
-    std::string command = "\"" + exe +
-                          "\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=SystemInfoTest.DISABLED_ProbeForVersionTest";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.c_str(), &startup, &process));
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const int exitCode = RunChildTestIn(exe, folder, "SystemInfoTest.ChildVersionProbe", "version probe", 120000);
     RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
-    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(exitCode, 0);
 
     const std::string log = ReadFile(folder + "\\Log.txt");
     const std::string osLine = LineStartingWith(log, "\tＯＳ  ");
