@@ -11,6 +11,7 @@
 #include "support/movie_fixtures.h"
 #include "support/sound_fixtures.h"
 #include "system/file_access.h"
+#include "system/system_state.h"
 
 namespace {
 
@@ -250,6 +251,41 @@ TEST_F(MovieHandlesFileTest, FilesThatAreNoMovieFailAndLeaveNothing) {
     EXPECT_EQ(CurrentMemoryTotals(), before);
   }
   EXPECT_EQ(OpenMovie("no such movie.ogv", nullptr, nullptr, 0), -1);
+}
+
+// Counts the DirectShow objects asked for and makes none.
+int directShowAsks = 0;
+HRESULT WINAPI CountingCoCreate(REFCLSID, IUnknown*, DWORD, REFIID, void** object) {
+  ++directShowAsks;
+  *object = nullptr;
+  return REGDB_E_CLASSNOTREG;
+}
+
+// Under Wine, DirectShow's GStreamer parser can wait for ever in RenderFile
+// on an Ogg file cut inside its headers; an Ogg file is the Theora decoder's.
+TEST_F(MovieHandlesFileTest, OggFilesTheTheoraDecoderRefusesAreNotHandedToDirectShow) {
+  TheoraMovieSpec spec;
+  const MovieBytes movie = MakeTheoraMovie(spec);
+  const struct {
+    const char* name;
+    MovieBytes bytes;
+    int directShowAsks;
+  } cases[] = {
+      {"Ogg cut in the headers", MovieBytes(movie.begin(), movie.begin() + 200), 0},
+      {"Ogg without a Theora stream", MakeVorbisOnlyOgg(500), 0},
+      {"no Ogg file", MovieBytes{'h', 'e', 'l', 'l', 'o'}, 1},
+  };
+  auto& coCreate = GetSystemState().dlls.ole32.CoCreateInstance;
+  const auto realCoCreate = coCreate;
+  coCreate = CountingCoCreate;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteMovieFile(path_, c.bytes));
+    directShowAsks = 0;
+    EXPECT_EQ(OpenMovie(path_.c_str(), nullptr, nullptr, 0), -1);
+    EXPECT_EQ(directShowAsks, c.directShowAsks);
+  }
+  coCreate = realCoCreate;
 }
 
 TEST_F(MovieHandlesFileTest, MovieCutAfterItsHeadersPlaysTheFramesItHas) {
