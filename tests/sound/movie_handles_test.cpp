@@ -233,59 +233,47 @@ TEST_F(MovieHandlesFileTest, TheHundredAndFirstMovieFailsBeforeTouchingAFile) {
   for (const int movie : movies) EXPECT_EQ(CloseMovieHandle(movie), 0);
 }
 
+// Counts the DirectShow objects asked for; the system makes them when COM
+// is bound.
+int directShowAsks = 0;
+decltype(Ole32Functions::CoCreateInstance) realCoCreate = nullptr;
+HRESULT WINAPI CountingCoCreate(REFCLSID classId, IUnknown* outer, DWORD context, REFIID id,
+                                void** object) {
+  ++directShowAsks;
+  if (realCoCreate) return realCoCreate(classId, outer, context, id, object);
+  *object = nullptr;
+  return REGDB_E_CLASSNOTREG;
+}
+
+// An Ogg file the Theora decoder refuses is not handed to DirectShow: under
+// Wine its GStreamer parser can wait for ever in RenderFile on an Ogg file
+// cut inside its headers.
 TEST_F(MovieHandlesFileTest, FilesThatAreNoMovieFailAndLeaveNothing) {
   TheoraMovieSpec spec;
   const MovieBytes movie = MakeTheoraMovie(spec);
   const struct {
     const char* name;
     MovieBytes bytes;
+    bool directShowAsked;
   } cases[] = {
-      {"cut in the headers", MovieBytes(movie.begin(), movie.begin() + 200)},
-      {"text", MovieBytes{'h', 'e', 'l', 'l', 'o'}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(WriteMovieFile(path_, c.bytes));
-    const MemoryTotals before = CurrentMemoryTotals();
-    EXPECT_EQ(OpenMovie(path_.c_str(), nullptr, nullptr, 0), -1);
-    EXPECT_EQ(CurrentMemoryTotals(), before);
-  }
-  EXPECT_EQ(OpenMovie("no such movie.ogv", nullptr, nullptr, 0), -1);
-}
-
-// Counts the DirectShow objects asked for and makes none.
-int directShowAsks = 0;
-HRESULT WINAPI CountingCoCreate(REFCLSID, IUnknown*, DWORD, REFIID, void** object) {
-  ++directShowAsks;
-  *object = nullptr;
-  return REGDB_E_CLASSNOTREG;
-}
-
-// Under Wine, DirectShow's GStreamer parser can wait for ever in RenderFile
-// on an Ogg file cut inside its headers; an Ogg file is the Theora decoder's.
-TEST_F(MovieHandlesFileTest, OggFilesTheTheoraDecoderRefusesAreNotHandedToDirectShow) {
-  TheoraMovieSpec spec;
-  const MovieBytes movie = MakeTheoraMovie(spec);
-  const struct {
-    const char* name;
-    MovieBytes bytes;
-    int directShowAsks;
-  } cases[] = {
-      {"Ogg cut in the headers", MovieBytes(movie.begin(), movie.begin() + 200), 0},
-      {"Ogg without a Theora stream", MakeVorbisOnlyOgg(500), 0},
-      {"no Ogg file", MovieBytes{'h', 'e', 'l', 'l', 'o'}, 1},
+      {"Ogg cut in the headers", MovieBytes(movie.begin(), movie.begin() + 200), false},
+      {"Ogg without a Theora stream", MakeVorbisOnlyOgg(500), false},
+      {"text", MovieBytes{'h', 'e', 'l', 'l', 'o'}, true},
   };
   auto& coCreate = GetSystemState().dlls.ole32.CoCreateInstance;
-  const auto realCoCreate = coCreate;
+  realCoCreate = coCreate;
   coCreate = CountingCoCreate;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteMovieFile(path_, c.bytes));
+    const MemoryTotals before = CurrentMemoryTotals();
     directShowAsks = 0;
     EXPECT_EQ(OpenMovie(path_.c_str(), nullptr, nullptr, 0), -1);
-    EXPECT_EQ(directShowAsks, c.directShowAsks);
+    EXPECT_EQ(CurrentMemoryTotals(), before);
+    EXPECT_EQ(directShowAsks > 0, c.directShowAsked);
   }
   coCreate = realCoCreate;
+  EXPECT_EQ(OpenMovie("no such movie.ogv", nullptr, nullptr, 0), -1);
 }
 
 TEST_F(MovieHandlesFileTest, MovieCutAfterItsHeadersPlaysTheFramesItHas) {
