@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a Debian 12 machine, as root.
 # Idempotent: when everything is present it changes nothing and returns quickly.
+# Ends by checking that every command the scripts call is on the PATH.
 #   setup-machine.sh [i686|x86_64]
 # The i686 set is always installed (the product is 32-bit, and the 32-bit Wine
 # loader is what tells whether this machine runs 32-bit code); x86_64 adds the
@@ -20,8 +21,8 @@ packages=(
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   cmake make ninja-build pkg-config dpkg-dev
   wine wine32:i386 libgl1:i386 libglx0:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
-  xvfb xauth xdotool x11-apps imagemagick libjpeg-turbo-progs
-  locales fonts-ipafont-gothic
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
+  locales fonts-ipafont-gothic python3
   libz-mingw-w64-dev nasm autoconf automake libtool
   googletest
   lame sox vorbis-tools ffmpeg pulseaudio pulseaudio-utils g++ zlib1g-dev
@@ -29,7 +30,30 @@ packages=(
   libogg-dev libvorbis-dev libtheora-dev liblua5.1-0-dev
   gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
 )
+# The commands that the build, the tests (their scripts and CMake commands),
+# bench/ and tools/content call, each with the package that brings it.
+commands=(
+  cmake=cmake ctest=cmake ninja=ninja-build make=make pkg-config=pkg-config
+  dpkg-source=dpkg-dev autoreconf=autoconf automake=automake libtoolize=libtool nasm=nasm
+  i686-w64-mingw32-gcc-posix=gcc-mingw-w64-i686 i686-w64-mingw32-g++-posix=g++-mingw-w64-i686
+  i686-w64-mingw32-windres=binutils-mingw-w64-i686 i686-w64-mingw32-ar=binutils-mingw-w64-i686
+  i686-w64-mingw32-ranlib=binutils-mingw-w64-i686 i686-w64-mingw32-strip=binutils-mingw-w64-i686
+  wine=wine wineserver=wine /usr/lib/wine/wine=wine32:i386
+  Xvfb=xvfb xdotool=xdotool xprop=x11-utils
+  import=imagemagick convert=imagemagick compare=imagemagick montage=imagemagick
+  jpegtran=libjpeg-turbo-progs djpeg=libjpeg-turbo-progs
+  locale-gen=locales python3=python3
+  lame=lame sox=sox oggenc=vorbis-tools oggdec=vorbis-tools ffmpeg=ffmpeg
+  pulseaudio=pulseaudio parec=pulseaudio-utils pactl=pulseaudio-utils
+  gcc=gcc g++=g++ c++=g++ clang=clang clang++=clang
+  awk=mawk iconv=libc-bin flock=util-linux find=findutils cmp=diffutils
+)
 if [ "$variant" = x86_64 ]; then
+  commands+=(
+    x86_64-w64-mingw32-gcc-posix=gcc-mingw-w64-x86-64-posix
+    x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix
+    x86_64-w64-mingw32-windres=binutils-mingw-w64-x86-64 /usr/lib/wine/wine64=wine64
+  )
   packages+=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     wine64 libgl1:amd64 libglx0:amd64 libgl1-mesa-dri:amd64 libglx-mesa0:amd64
@@ -100,6 +124,20 @@ main() {
     grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
     locale-gen >/dev/null
   fi
+  check_commands
+}
+
+# Fails naming each command that is still missing and its package.
+check_commands() {
+  local pair command missing=""
+  for pair in "${commands[@]}"; do
+    command=${pair%%=*}
+    if ! command -v "$command" >/dev/null 2>&1; then
+      echo "setup-machine: the command $command is missing (package ${pair#*=})" >&2
+      missing=1
+    fi
+  done
+  [ -z "$missing" ]
 }
 
 main "$@"

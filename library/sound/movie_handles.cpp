@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <math.h>
+#include <string.h>
 
 #include "Ombrel.h"
 #include "sound/movie_directshow.h"
@@ -53,15 +54,26 @@ int LoadMovieSound(const char* path) {
   return handle;
 }
 
-bool OpenTheoraMovie(MovieRecord* movie, const char* path, int* width, int* height) {
+enum class TheoraOpening { Opened, NotOgg, RefusedOgg };
+
+// Whether the stream starts as an Ogg file does; it is put back at its start.
+bool IsOggStream(const FileAccessTable* files, StreamHandle stream) {
+  char magic[4];
+  const bool ogg = files->Read(magic, 1, 4, stream) == 4 && memcmp(magic, "OggS", 4) == 0;
+  files->Seek(stream, 0, 0);
+  return ogg;
+}
+
+TheoraOpening OpenTheoraMovie(MovieRecord* movie, const char* path, int* width, int* height) {
   const FileAccessTable* files = GetFileAccessTable();
   movie->fileStream = OpenStream(path, 0, 1, 0);
-  if (!movie->fileStream) return false;
+  if (!movie->fileStream) return TheoraOpening::NotOgg;
+  const bool ogg = IsOggStream(files, movie->fileStream);
   movie->theoraDecoder = OpenTheoraDecoder(files, movie->fileStream, kTheoraStockSize);
   if (!movie->theoraDecoder) {
     CloseStream(movie->fileStream);
     movie->fileStream = 0;
-    return false;
+    return ogg ? TheoraOpening::RefusedOgg : TheoraOpening::NotOgg;
   }
   movie->sound = LoadMovieSound(path);
   TheoraMovieInfo info{};
@@ -73,7 +85,7 @@ bool OpenTheoraMovie(MovieRecord* movie, const char* path, int* width, int* heig
   movie->theora = 1;
   movie->frameImage = *GetTheoraFrameImage(movie->theoraDecoder);
   movie->overlay = 0;
-  return true;
+  return TheoraOpening::Opened;
 }
 
 void FreeMovie(int slot) {
@@ -134,9 +146,14 @@ int OpenMovie(const char* fileName, int* width, int* height, int modeFlag) {
   movie->sound = -1;
   table.records[slot] = movie;
   ++table.count;
-  if (!OpenTheoraMovie(movie, fileName, width, height)) {
+  const TheoraOpening theora = OpenTheoraMovie(movie, fileName, width, height);
+  if (theora != TheoraOpening::Opened) {
     movie->tempFile = 0;
-    if (OpenMovieDirectShow(nullptr, movie, fileName, width, height, modeFlag) != 0) {
+    // An Ogg file is the Theora decoder's alone: DirectShow has no Ogg reader
+    // of its own, and under Wine its GStreamer parser waits for ever in
+    // RenderFile on an Ogg file cut inside its headers.
+    if (theora == TheoraOpening::RefusedOgg ||
+        OpenMovieDirectShow(nullptr, movie, fileName, width, height, modeFlag) != 0) {
       FreeMovie(slot);
       return AppendLog("ムービーファイルオープン処理時にエラーが発生しました");
     }

@@ -64,10 +64,16 @@ int MakeArchiveNameKey(ArchiveNameKey* key, const Archive* archive, const char* 
                        int* lengthOut);
 int EnterArchiveSubdir(Archive* archive, const ArchiveNameKey* key);
 int ChangeArchiveDir(Archive* archive, const char* path, int restoreOnFailure, ArchiveNameKey* keyOut);
-const ArchiveEntry* FindArchiveFile(const char* path, Archive* archive);
+// Moves folder along path as ChangeArchiveDir moves the current folder; on
+// failure folder is where the walk stopped. The archive's record is only read.
+int WalkArchiveFolders(const Archive* archive, const char* path, ArchiveDirectory** folder,
+                       ArchiveNameKey* keyOut);
+// Only reads the archive's record, so that files of one archive can be
+// looked up on several threads at once.
+const ArchiveEntry* FindArchiveFile(const char* path, const Archive* archive);
 // The offset of a file's bytes (or its LZ block) from the archive's start,
 // and its unpacked size.
-int GetArchiveFileInfo(Archive* archive, const char* path, int* offsetOut, int* sizeOut);
+int GetArchiveFileInfo(const Archive* archive, const char* path, int* offsetOut, int* sizeOut);
 // nameOut and folderOut, when given, hold at least strlen(path) + 1 bytes.
 void SplitArchivePath(const char* path, const Archive* archive, char* nameOut, char* folderOut);
 int MatchArchiveWildcard(const char* name, const char* pattern, const Archive* archive);

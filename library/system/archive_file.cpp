@@ -24,7 +24,10 @@ bool DecodeBlock(ArchiveFile* file, const uint8_t* block) {
 }
 
 void WaitForPendingRead(ArchiveFile* file) {
-  while (!FinishArchiveFileRead(file)) WaitForWinFileIdle(file->archive->file);
+  while (!FinishArchiveFileRead(file)) {
+    LazyLockHolder lock(&file->archive->fileLock);
+    WaitForWinFileIdle(file->archive->file);
+  }
 }
 
 void ReleaseBuffers(ArchiveFile* file) {
@@ -96,7 +99,12 @@ int OpenArchiveEntry(ArchiveFile* file, Archive* archive, const char* innerPath,
 int FinishArchiveFileRead(ArchiveFile* file) {
   if (!file->async || file->pendingState == 0) return 1;
   Archive* archive = file->archive;
-  if (!IsWinFileIdle(archive->file)) return 0;
+  {
+    // Settling the finished read adjusts the archive file's position: a read
+    // another thread starts there meanwhile would be taken for this one.
+    LazyLockHolder lock(&archive->fileLock);
+    if (!IsWinFileIdle(archive->file)) return 0;
+  }
   if (file->pendingState == 1) {
     const uint32_t packed = ArchiveEntryPackedSize(archive->header.version, file->entry);
     XorArchiveData(packed, file->packed, static_cast<uint32_t>(file->pendingFilePosition), archive->key);

@@ -40,14 +40,14 @@ ArchiveFindState* FindFirstInArchive(Archive* archive, const char* path, FileFin
   state->archive = archive;
   state->folder = archive->currentDirectory;
   if (folder[0]) {
-    ArchiveDirectory* start = archive->currentDirectory;
-    const int walked = ChangeArchiveDir(archive, folder, 0, nullptr);
-    state->folder = archive->currentDirectory;
-    archive->currentDirectory = start;
-    if (walked != 0) {
+    // Walked apart from the archive's current folder, which other threads
+    // looking files up start from.
+    ArchiveDirectory* reached = archive->currentDirectory;
+    if (WalkArchiveFolders(archive, folder, &reached, nullptr) != 0) {
       FreeTrackedMemory(state);
       return nullptr;
     }
+    state->folder = reached;
   }
   if (FindNextInArchive(state, findData) != 0) {
     FreeTrackedMemory(state);

@@ -84,21 +84,36 @@ bool ValidateTree(const Archive* archive, uint64_t archiveSize) {
   return true;
 }
 
-// Moves the current folder along the folders of path. On failure the key
-// names the component where the walk stopped, and stoppedAtLast tells
-// whether that component ends the path.
-int WalkArchivePath(Archive* archive, const char* path, ArchiveNameKey* key, bool* stoppedAtLast) {
+ArchiveDirectory* SubfolderOf(const Archive* archive, const ArchiveDirectory* dir,
+                              const ArchiveNameKey* key) {
+  for (uint32_t i = 0; i < dir->entryCount; ++i) {
+    const ArchiveEntry* entry = GetArchiveDirEntry(archive, dir, i);
+    if (IsArchiveFolder(entry) && NameMatchesKey(archive, entry, key)) {
+      return DirectoryAt(archive, entry->dataOffset);
+    }
+  }
+  return nullptr;
+}
+
+// Moves folder along the folders of path. On failure the key names the
+// component where the walk stopped, folder is the folder reached, and
+// stoppedAtLast tells whether that component ends the path.
+int WalkArchivePath(const Archive* archive, const char* path, ArchiveDirectory** folder,
+                    ArchiveNameKey* key, bool* stoppedAtLast) {
   const char* p = path;
   *stoppedAtLast = false;
   for (;;) {
     const char* end = PathComponentEnd(p, archive->charset);
     if (end == p && *end) {
-      archive->currentDirectory = DirectoryAt(archive, 0);
+      *folder = DirectoryAt(archive, 0);
     } else {
-      if (MakeArchiveNameKey(key, archive, p, nullptr) != 0 || EnterArchiveSubdir(archive, key) != 0) {
+      ArchiveDirectory* sub = nullptr;
+      if (MakeArchiveNameKey(key, archive, p, nullptr) == 0) sub = SubfolderOf(archive, *folder, key);
+      if (!sub) {
         *stoppedAtLast = *end == 0;
         return -1;
       }
+      *folder = sub;
     }
     if (*end == 0 || end[1] == 0) return 0;
     p = end + 1;
@@ -146,66 +161,62 @@ int MakeArchiveNameKey(ArchiveNameKey* key, const Archive* archive, const char* 
 }
 
 int EnterArchiveSubdir(Archive* archive, const ArchiveNameKey* key) {
-  const ArchiveDirectory* dir = archive->currentDirectory;
-  for (uint32_t i = 0; i < dir->entryCount; ++i) {
-    const ArchiveEntry* entry = GetArchiveDirEntry(archive, dir, i);
-    if (IsArchiveFolder(entry) && NameMatchesKey(archive, entry, key)) {
-      archive->currentDirectory = DirectoryAt(archive, entry->dataOffset);
-      return 0;
-    }
+  ArchiveDirectory* sub = SubfolderOf(archive, archive->currentDirectory, key);
+  if (!sub) return -1;
+  archive->currentDirectory = sub;
+  return 0;
+}
+
+int WalkArchiveFolders(const Archive* archive, const char* path, ArchiveDirectory** folder,
+                       ArchiveNameKey* keyOut) {
+  if (std::strcmp(path, ".") == 0) return 0;
+  if (std::strcmp(path, "\\") == 0 || std::strcmp(path, "/") == 0) {
+    *folder = DirectoryAt(archive, 0);
+    return 0;
   }
-  return -1;
+  if (std::strcmp(path, "..") == 0) {
+    if (IsArchiveRoot(archive, *folder)) return -1;
+    *folder = DirectoryAt(archive, (*folder)->parent);
+    return 0;
+  }
+  ArchiveNameKey key;
+  bool stoppedAtLast;
+  const int result = WalkArchivePath(archive, path, folder, &key, &stoppedAtLast);
+  if (keyOut) *keyOut = key;
+  return result;
 }
 
 int ChangeArchiveDir(Archive* archive, const char* path, int restoreOnFailure,
                      ArchiveNameKey* keyOut) {
-  if (std::strcmp(path, ".") == 0) return 0;
-  if (std::strcmp(path, "\\") == 0 || std::strcmp(path, "/") == 0) {
-    archive->currentDirectory = DirectoryAt(archive, 0);
-    return 0;
-  }
-  if (std::strcmp(path, "..") == 0) {
-    if (IsArchiveRoot(archive, archive->currentDirectory)) return -1;
-    archive->currentDirectory = DirectoryAt(archive, archive->currentDirectory->parent);
-    return 0;
-  }
-  ArchiveDirectory* start = archive->currentDirectory;
-  ArchiveNameKey key;
-  bool stoppedAtLast;
-  const int result = WalkArchivePath(archive, path, &key, &stoppedAtLast);
-  if (keyOut) *keyOut = key;
-  if (result != 0 && restoreOnFailure) archive->currentDirectory = start;
+  ArchiveDirectory* folder = archive->currentDirectory;
+  const int result = WalkArchiveFolders(archive, path, &folder, keyOut);
+  if (result == 0 || !restoreOnFailure) archive->currentDirectory = folder;
   return result;
 }
 
 // The table block of an archive loading in the background is read before the
 // load starts, so lookups need not wait for it; only data reads do.
-const ArchiveEntry* FindArchiveFile(const char* path, Archive* archive) {
-  ArchiveDirectory* start = archive->currentDirectory;
+const ArchiveEntry* FindArchiveFile(const char* path, const Archive* archive) {
+  // The walk moves a folder of its own: lookups run on several threads at once.
+  ArchiveDirectory* folder = archive->currentDirectory;
   ArchiveNameKey key;
   if (*PathComponentEnd(path, archive->charset) == 0) {
     if (MakeArchiveNameKey(&key, archive, path, nullptr) != 0) return nullptr;
   } else {
     bool stoppedAtLast;
-    const int walked = WalkArchivePath(archive, path, &key, &stoppedAtLast);
+    const int walked = WalkArchivePath(archive, path, &folder, &key, &stoppedAtLast);
     // A walk that succeeded names a folder; one that stopped short of the
     // last component names nothing (a file there is not the one asked for).
-    if (walked == 0 || !stoppedAtLast) {
-      archive->currentDirectory = start;
-      return nullptr;
-    }
+    if (walked == 0 || !stoppedAtLast) return nullptr;
   }
-  const ArchiveDirectory* dir = archive->currentDirectory;
-  const ArchiveEntry* found = nullptr;
-  for (uint32_t i = 0; i < dir->entryCount && !found; ++i) {
-    const ArchiveEntry* entry = GetArchiveDirEntry(archive, dir, i);
-    if (!IsArchiveFolder(entry) && NameMatchesKey(archive, entry, &key)) found = entry;
+  for (uint32_t i = 0; i < folder->entryCount; ++i) {
+    const ArchiveEntry* entry = GetArchiveDirEntry(archive, folder, i);
+    if (!IsArchiveFolder(entry) && NameMatchesKey(archive, entry, &key)) return entry;
   }
-  archive->currentDirectory = start;
-  return found;
+  return nullptr;
 }
 
-int GetArchiveFileInfo(Archive* archive, const char* path, int* offsetOut, int* sizeOut) {
+int GetArchiveFileInfo(const Archive* archive, const char* path, int* offsetOut, int* sizeOut) {
   const ArchiveEntry* entry = FindArchiveFile(path, archive);
   if (!entry) return -1;
   if (offsetOut) *offsetOut = static_cast<int>(archive->header.dataStart + entry->dataOffset);

@@ -11,6 +11,7 @@
 #include "support/movie_fixtures.h"
 #include "support/sound_fixtures.h"
 #include "system/file_access.h"
+#include "system/system_state.h"
 
 namespace {
 
@@ -278,23 +279,46 @@ TEST_F(MovieHandlesFileTest, TheHundredAndFirstMovieFailsBeforeTouchingAFile) {
   for (const int movie : movies) EXPECT_EQ(CloseMovieHandle(movie), 0);
 }
 
+// Counts the DirectShow objects asked for; the system makes them when COM
+// is bound.
+int directShowAsks = 0;
+decltype(Ole32Functions::CoCreateInstance) realCoCreate = nullptr;
+HRESULT WINAPI CountingCoCreate(REFCLSID classId, IUnknown* outer, DWORD context, REFIID id,
+                                void** object) {
+  ++directShowAsks;
+  if (realCoCreate) return realCoCreate(classId, outer, context, id, object);
+  *object = nullptr;
+  return REGDB_E_CLASSNOTREG;
+}
+
+// An Ogg file the Theora decoder refuses is not handed to DirectShow: under
+// Wine its GStreamer parser can wait for ever in RenderFile on an Ogg file
+// cut inside its headers.
 TEST_F(MovieHandlesFileTest, FilesThatAreNoMovieFailAndLeaveNothing) {
   TheoraMovieSpec spec;
   const MovieBytes movie = MakeTheoraMovie(spec);
   const struct {
     const char* name;
     MovieBytes bytes;
+    bool directShowAsked;
   } cases[] = {
-      {"cut in the headers", MovieBytes(movie.begin(), movie.begin() + 200)},
-      {"text", MovieBytes{'h', 'e', 'l', 'l', 'o'}},
+      {"Ogg cut in the headers", MovieBytes(movie.begin(), movie.begin() + 200), false},
+      {"Ogg without a Theora stream", MakeVorbisOnlyOgg(500), false},
+      {"text", MovieBytes{'h', 'e', 'l', 'l', 'o'}, true},
   };
+  auto& coCreate = GetSystemState().dlls.ole32.CoCreateInstance;
+  realCoCreate = coCreate;
+  coCreate = CountingCoCreate;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteMovieFile(path_, c.bytes));
     const MemoryTotals before = CurrentMemoryTotals();
+    directShowAsks = 0;
     EXPECT_EQ(OpenMovie(path_.c_str(), nullptr, nullptr, 0), -1);
     EXPECT_EQ(CurrentMemoryTotals(), before);
+    EXPECT_EQ(directShowAsks > 0, c.directShowAsked);
   }
+  coCreate = realCoCreate;
   EXPECT_EQ(OpenMovie("no such movie.ogv", nullptr, nullptr, 0), -1);
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/file_fixtures.h"
 #include "system/archive.h"
+#include "system/archive_file.h"
 #include "system/tracked_memory.h"
 #include "system/win_file.h"
 
@@ -109,6 +111,60 @@ TEST_F(ArchiveLookupTest, ChangingFolders) {
   EXPECT_EQ(ChangeArchiveDir(&archive_, "Map\\Nope\\Deeper", 0, nullptr), -1);
   EXPECT_TRUE(here("a.png")) << "without restoring it stays where the walk stopped";
   ChangeArchiveDir(&archive_, "\\", 0, nullptr);
+}
+
+// Files of one archive are opened on several threads at once (a movie's
+// pictures and sound beside the game's own loads), so a lookup may only read
+// the archive's record: a current folder moved during a walk, even when put
+// back before returning, sends a lookup on another thread into the wrong folder.
+TEST_F(ArchiveLookupTest, LookupsOnlyReadTheArchiveRecord) {
+  // A copy of the open record alone in pages whose writes the system counts.
+  void* pages = VirtualAlloc(nullptr, sizeof(Archive), MEM_RESERVE | MEM_COMMIT | MEM_WRITE_WATCH,
+                             PAGE_READWRITE);
+  ASSERT_NE(pages, nullptr);
+  auto* shared = static_cast<Archive*>(pages);
+  std::memcpy(shared, &archive_, sizeof(Archive));
+  const struct {
+    const char* name;
+    bool (*lookup)(Archive* archive);
+  } cases[] = {
+      {"a file two folders down",
+       [](Archive* a) { return FindArchiveFile("Map\\Town\\t.png", a) != nullptr; }},
+      {"a missing middle folder",
+       [](Archive* a) { return FindArchiveFile("Map\\Nope\\t.png", a) == nullptr; }},
+      {"a folder asked for as a file", [](Archive* a) { return FindArchiveFile("Map\\Town", a) == nullptr; }},
+      {"where a file's bytes lie",
+       [](Archive* a) {
+         int offset = 0, size = 0;
+         return GetArchiveFileInfo(a, "map\\town\\T.PNG", &offset, &size) == 0 && size == 1;
+       }},
+      {"a search in a sub-folder",
+       [](Archive* a) {
+         FileFindData data;
+         ArchiveFindState* state = FindFirstInArchive(a, "Map\\Town\\*", &data);
+         FreeTrackedMemory(state);
+         return state != nullptr;
+       }},
+      {"a stored file opened and read",
+       [](Archive* a) {
+         ArchiveFile file;
+         if (OpenArchiveEntry(&file, a, "Map\\Town.png", 0) != 0) return false;
+         char bytes[16] = {};
+         const int got = ReadArchiveFile(&file, bytes, sizeof bytes);
+         CloseArchiveFile(&file);
+         return got == 12 && std::string(bytes) == "town picture";
+       }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(ResetWriteWatch(pages, sizeof(Archive)), 0u);
+    EXPECT_TRUE(c.lookup(shared)) << c.name;
+    void* written[4];
+    ULONG_PTR count = 4;
+    DWORD pageSize = 0;
+    ASSERT_EQ(GetWriteWatch(0, pages, sizeof(Archive), written, &count, &pageSize), 0u);
+    EXPECT_EQ(count, 0u) << c.name << " wrote the archive's record";
+  }
+  VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 TEST_F(ArchiveLookupTest, NameKeysAreUpperCasedPaddedAndSummed) {

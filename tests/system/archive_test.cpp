@@ -317,6 +317,38 @@ DWORD WINAPI ReadOverAndOver(void* parameter) {
   return 0;
 }
 
+DWORD WINAPI AskForTheEnd(void* parameter) {
+  IsArchiveFileEof(static_cast<ArchiveFile*>(parameter));
+  return 0;
+}
+
+// A read left running in the background is settled in the archive's one
+// file; settled while another thread has just started its own read there,
+// it would take that read's bookkeeping for its own and cut the other file
+// short. So it waits for the archive's lock, which that thread holds.
+TEST(ArchiveTest, ABackgroundReadIsSettledOnlyUnderTheArchiveLock) {
+  ArchiveWriterOptions options;
+  options.compress = false;
+  WriteFileBytes("settle.ARC", MakeArchiveImage(Files(), options));
+  Archive archive;
+  ClearArchive(&archive);
+  ASSERT_EQ(OpenArchiveStreamed(&archive, "settle.ARC", nullptr), 0);
+  ArchiveFile file;
+  ASSERT_EQ(OpenArchiveEntry(&file, &archive, "Map\\field.dat", 1), 0);
+  Bytes got(5000);
+  ASSERT_EQ(ReadArchiveFile(&file, got.data(), got.size()), 5000);
+  EnterLazyLock(&archive.fileLock);  // as another file's read holds it
+  HANDLE asker = CreateThread(nullptr, 0, AskForTheEnd, &file, 0, nullptr);
+  ASSERT_NE(asker, nullptr);
+  EXPECT_EQ(WaitForSingleObject(asker, 500), static_cast<DWORD>(WAIT_TIMEOUT));
+  LeaveLazyLock(&archive.fileLock);
+  EXPECT_EQ(WaitForSingleObject(asker, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(asker);
+  EXPECT_EQ(got, RandomBytes(5000, 11));
+  CloseArchiveFile(&file);
+  EXPECT_EQ(CloseArchive(&archive), 0);
+}
+
 TEST(ArchiveTest, FilesOfOneStreamedArchiveReadOnSeveralThreadsStayWhole) {
   ArchiveWriterOptions options;
   options.version = 4;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts window_probe under Wine with the library's default renderer choice
 # (the Direct3D device where one can be made), lets it draw and present its
-# two boxes, captures the window from outside, checks the colours the window
-# shows and closes it.
+# two boxes, captures the window from outside once the probe says it has
+# presented a frame, checks the colours the window shows and closes it.
 #   window_draw_check.sh WINE_RUN WINE_STATE PROBE_EXE ARTIFACT_DIR
 set -euo pipefail
 wine_run=$1 state=$2 probe=$3 artifacts=$4
@@ -13,9 +13,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export DISPLAY
 
-"$wine_run" --state "$state" --capture -- "$probe" --draw "$title" &
+# The probe's output goes to a file, read while it runs.
+output=$(mktemp)
+"$wine_run" --state "$state" -- "$probe" --draw "$title" > "$output" 2>&1 &
 probe_pid=$!
-cleanup() { kill "$probe_pid" 2>/dev/null || true; }
+cleanup() { kill "$probe_pid" 2>/dev/null || true; rm -f "$output"; }
 trap cleanup EXIT
 
 window=""
@@ -26,7 +28,12 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "no window titled $title"; exit 1; }
-sleep 2
+# The window appears as the library starts, its first frame only once the
+# device is made, which takes seconds on a busy machine.
+until grep -q '^presented' "$output"; do
+  kill -0 "$probe_pid" 2>/dev/null || { echo "probe ended before it presented a frame"; cat "$output"; exit 1; }
+  sleep 0.1
+done
 
 geometry=$(xdotool getwindowgeometry "$window")
 width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x[0-9]*.*/\1/p')
@@ -65,6 +72,7 @@ fi
 status=0
 wait "$probe_pid" || status=$?
 trap - EXIT
+rm -f "$output"
 # Windows exit code -1 reaches the shell as 255; 5 means no device was made.
 if [ "$status" -ne 255 ]; then
   echo "probe exit code $status, expected PumpMessages' -1 (255)"

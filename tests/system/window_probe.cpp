@@ -8,7 +8,7 @@
 // console (kept alive by this attachment after the program let it go);
 // "window_probe --draw TITLE" keeps the library's default renderer choice
 // (the device when one can be made) and draws and presents a frame of two
-// boxes every pass.
+// boxes every pass, printing "presented" once the first frame is presented.
 #include <windows.h>
 
 #include <stdio.h>
@@ -97,12 +97,19 @@ int main(int argc, char** argv) {
   }
   const int start = GetTickMilliseconds();
   int result = 0;
+  bool presented = false;
   while ((result = PumpMessages()) == 0) {
     if (draw) {
       SelectDrawTarget(-2);
       PaintFilledBox(0, 0, 320, 240, ComposeColorCode(30, 160, 90));
       PaintFilledBox(0, 0, 160, 120, ComposeColorCode(200, 40, 40));
-      PresentScreen();
+      // The outside check captures the window once this line is out: the
+      // window shows long before the device's first frame on a busy machine.
+      if (PresentScreen() == 0 && !presented) {
+        presented = true;
+        puts("presented");
+        fflush(stdout);
+      }
     }
     if (GetTickMilliseconds() - start > kLoopLimitMilliseconds) {
       result = kTimedOut;
