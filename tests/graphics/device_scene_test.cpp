@@ -5,7 +5,8 @@
 // graph, a clipped draw and text (plain, edged, vertical, anti-aliased,
 // bright and blended); then rotated, free and blend-graph quads, thick lines
 // and draws after the blend graph's removal. The frames are saved as
-// artefacts.
+// artefacts. Then graphs of every layout without alpha, keyed by their
+// transparent colour, in both renderers.
 #include <windows.h>
 #include <d3d9.h>
 
@@ -469,9 +470,7 @@ struct KeyedCase {
   const char* name;
   uint32_t key;                 // 0x00RRGGBB, set before the graph is made
   std::vector<uint32_t> colors;  // the other cells' colours, 0x00RRGGBB
-  // Makes the graph from a cell function that gives each cell's colour and
-  // whether it is the transparent one.
-  int (*make)(const KeyedCase&);
+  int (*make)(const KeyedCase&);  // the graph of the cells CellColor gives
 };
 
 uint32_t CellColor(const KeyedCase& c, int x, int y) {
