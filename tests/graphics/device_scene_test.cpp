@@ -477,37 +477,33 @@ uint32_t CellColor(const KeyedCase& c, int x, int y) {
   return IsKeyCell(x, y) ? c.key : c.colors[(x + 2 * y) % c.colors.size()];
 }
 
-int GraphFromImage(GraphImage* image) { return CreateGraphFromGraphImagePair(image, nullptr, 0, 0, 0); }
+// A graph of the cells, each packed by pack into a pixel of the format.
+template <typename Pack>
+int GraphOfCells(const KeyedCase& c, const ColorFormat& format, Pack pack) {
+  PixelBuffer pixels(kKeyedSide, kKeyedSide, format.bytesPerPixel);
+  for (int y = 0; y < kKeyedSide; ++y)
+    for (int x = 0; x < kKeyedSide; ++x) pixels.Set(x, y, pack(x, y, CellColor(c, x, y)));
+  GraphImage image = {};
+  image.format = format;
+  image.width = image.height = kKeyedSide;
+  image.pitch = pixels.pitch;
+  image.pixels = pixels.data();
+  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+}
 
 // An X8R8G8B8 image that leaves the unused byte 0, as images made by hand
 // and by other programs do; a few transparent cells have it set.
 int MakeXrgbZeroTop(const KeyedCase& c) {
-  PixelBuffer pixels(kKeyedSide, kKeyedSide, 4);
-  for (int y = 0; y < kKeyedSide; ++y)
-    for (int x = 0; x < kKeyedSide; ++x)
-      pixels.Set(x, y, CellColor(c, x, y) | (IsKeyCell(x, y) && x < 4 ? 0xFF000000u : 0u));
-  GraphImage image = {};
-  image.format = X8R8G8B8Format();
-  image.width = image.height = kKeyedSide;
-  image.pitch = pixels.pitch;
-  image.pixels = pixels.data();
-  return GraphFromImage(&image);
+  return GraphOfCells(c, X8R8G8B8Format(), [](int x, int y, uint32_t v) {
+    return v | (IsKeyCell(x, y) && x < 4 ? 0xFF000000u : 0u);
+  });
 }
 
 // The colours' channels cut to 5, 6 and 5 bits.
 int MakeR5G6B5(const KeyedCase& c) {
-  PixelBuffer pixels(kKeyedSide, kKeyedSide, 2);
-  for (int y = 0; y < kKeyedSide; ++y)
-    for (int x = 0; x < kKeyedSide; ++x) {
-      const uint32_t v = CellColor(c, x, y);
-      pixels.Set(x, y, (v >> 8 & 0xF800) | (v >> 5 & 0x07E0) | (v >> 3 & 0x001F));
-    }
-  GraphImage image = {};
-  image.format = R5G6B5Format();
-  image.width = image.height = kKeyedSide;
-  image.pitch = pixels.pitch;
-  image.pixels = pixels.data();
-  return GraphFromImage(&image);
+  return GraphOfCells(c, R5G6B5Format(), [](int, int, uint32_t v) {
+    return (v >> 8 & 0xF800) | (v >> 5 & 0x07E0) | (v >> 3 & 0x001F);
+  });
 }
 
 int GraphFromFile(const Bytes& file) {
