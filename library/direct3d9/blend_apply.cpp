@@ -273,13 +273,16 @@ void BuildFromDrawState(DeviceBlendInfo* info) {
   } else if (!cache.blendTexture) {
     cache.suppressDraw = 0;
     batch.type = 1;
-    int l = abt ? 1 : (key || cache.zEnable) ? 2 : 0;
+    // Depth brings a test of the texture's alpha, which a keyed texture
+    // drawn without its transparency must not get: its alpha is the key.
+    const bool depthTest = cache.zEnable && !cache.keyedTextureOpaque;
+    int l = abt ? 1 : (key || depthTest) ? 2 : 0;
     UseStages(info, GetStageSetBlock(row.stageSet, 0, c, a, l));
     for (BlendStageRecord& stage : info->stages) stage.texture = nullptr;
     info->stages[0].texture = cache.drawTexture;
     if (key) {
       info->alphaTestEnable = 1, info->alphaRef = 16, info->alphaFunc = D_D3DCMP_GREATER;
-    } else if (cache.zEnable) {
+    } else if (depthTest) {
       info->alphaTestEnable = 1, info->alphaRef = 0, info->alphaFunc = D_D3DCMP_GREATER;
     } else {
       AlphaTestOffKeepingSent(info, sent);

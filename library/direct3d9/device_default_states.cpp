@@ -135,6 +135,7 @@ int InitializeDeviceStates() {
   cache.alphaTestFuncOverride = -1;
   cache.alphaTestRefOverride = 0;
   cache.colorKey = 0;
+  cache.keyedTextureOpaque = 0;
   cache.blendDirty = 1;
   cache.textureDirty = 0;
   cache.suppressDraw = 0;

@@ -81,6 +81,9 @@ void PrepareBlendInputs(DeviceStateCache& cache, const DeviceCoreInputs& inputs,
       colorKey = imageFlags[7];
     }
   }
+  // A keyed image drawn without its transparency shows every texel.
+  SetKeyFlag(cache, &cache.keyedTextureOpaque,
+             texture && imageFlags && !(flags & kDrawUseTransparency) && imageFlags[7] ? 1 : 0);
   int colorModulate = (flags & kDrawColorModulate) || (inputs.drawBright & 0xFFFFFF) != 0xFFFFFF;
   int alphaModulate = (flags & kDrawAlphaModulate) || mode != 0 || inputs.blendParamAsAlpha;
   SetKeyFlag(cache, &cache.colorModulate, colorModulate ? 1 : 0);

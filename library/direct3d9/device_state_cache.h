@@ -99,6 +99,9 @@ struct DeviceStateCache {
   int alphaTestFuncOverride;  // -1 none
   int alphaTestRefOverride;
   int colorKey;
+  // 1 while the draw texture's alpha holds a colour key that the draw does
+  // not use: every texel is drawn.
+  int keyedTextureOpaque;
   int blendDirty;
   int textureDirty;
   int suppressDraw;

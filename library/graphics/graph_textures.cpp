@@ -96,6 +96,10 @@ int SetupGraphHardwareImage(GraphOriginalImage* original, int mipCount, int dxtC
     original->alpha = 1;
     original->colorBits = 32;
   }
+  // A keyed graph's texture is 32-bit unless 16 bits were asked for: the
+  // 16-bit alpha-test format (A1R5G5B5) drops the lowest bit of the green
+  // that the graph's R5G6B5 pixels hold.
+  if (original->alphaTest && GetDrawState().createColorBits == 0) original->colorBits = 32;
   original->formatIndex = GraphFormatIndex(*original);
   if (LayoutGraphTexturePieces(original, CurrentTextureSplitLimits(),
                                GetDirect3DState().squareTexturesOnly) != 0)

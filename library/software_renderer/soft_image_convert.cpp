@@ -23,6 +23,42 @@ void ConvertPalette(const GraphImage* image, SoftImgBody* body) {
   std::memcpy(body->paletteCopy, body->paletteBlock, is32 ? 1024 : 512);
 }
 
+// In a 32-bit body without alpha or palette the draws skip the pixels that
+// equal the transparent value, which has 0xFF in its unused byte. A source
+// says by its own layout which of its pixels have the transparent colour,
+// but not what lands in that byte (an X8R8G8B8 image may hold 0 there), nor
+// how its narrower channels widen (R5G6B5 white becomes F8FCF8): those
+// pixels are written as the transparent value itself. A 16-bit body needs
+// nothing: the conversions cut channels as its transparent value was cut.
+void WriteTransparentValue(const GraphImage& image, const SOFTIMG* view, const IntRect& rect,
+                           int destX, int destY) {
+  const SoftImgBody* body = view->body;
+  if (body->colorType != kSoftImgColor32 || body->alpha || body->palettised) return;
+  const ColorFormat& f = image.format;
+  const uint32_t key = body->transparentColor;
+  const uint32_t colorMask = f.redMask | f.greenMask | f.blueMask;
+  const uint32_t sourceKey =
+      PackColorCode(&f, (key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF, 255) & colorMask;
+  const int bytes = f.bytesPerPixel;
+  for (int y = 0; y < rect.bottom - rect.top; ++y) {
+    const uint8_t* s = static_cast<const uint8_t*>(image.pixels) +
+                       (rect.top + y) * image.pitch + rect.left * bytes;
+    uint8_t* d = view->pixels + (destY + y) * body->pitch + destX * 4;
+    for (int x = 0; x < rect.right - rect.left; ++x, s += bytes, d += 4) {
+      bool keyed;
+      if (bytes == 1) {
+        const ColorPaletteEntry& e = f.palette[*s];
+        keyed = (uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue) == (key & 0xFFFFFF);
+      } else {
+        uint32_t p = 0;
+        std::memcpy(&p, s, bytes);
+        keyed = (p & colorMask) == sourceKey;
+      }
+      if (keyed) std::memcpy(d, &key, 4);
+    }
+  }
+}
+
 void BuildPremultiplied(const SOFTIMG* view) {
   const SoftImgBody* body = view->body;
   for (int y = 0; y < view->height; ++y) {
@@ -116,6 +152,7 @@ int ConvertGraphImageToSoftImg(const GraphImage* image, const GraphImage* alphaI
   }
   // A failed conversion is reported for every colour type, single channel too.
   if (result < 0) return result;
+  if (!singleChannel && !alphaImage) WriteTransparentValue(*image, view, rect, destX, destY);
   if (body->palettised && !alphaImage) body->paletteCount = result + 1;
   if (body->palettised) ConvertPalette(image, body);
 

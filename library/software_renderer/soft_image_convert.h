@@ -16,8 +16,10 @@ constexpr uint8_t kTransRunRowEnd = 0xC0;
 
 // Converts the rectangle {srcX, srcY, srcX + width, srcY + height} of image
 // (with alpha from alphaImage's red channel when given) to (destX, destY) of
-// the view. Negative exactly when the conversion fails or the rectangle leaves
-// an image.
+// the view. In a 32-bit view without alpha or palette the source's pixels of
+// the transparent colour are stored as the view's transparent value, which
+// the draws skip. Negative exactly when the conversion fails or the rectangle
+// leaves an image.
 int ConvertGraphImageToSoftImg(const GraphImage* image, const GraphImage* alphaImage,
                                SOFTIMG* view, int srcX, int srcY, int width, int height,
                                int destX, int destY, int transFlag);

@@ -117,6 +117,35 @@ TEST_F(BlendApplyTest, FactorsAndKeysPerMode) {
   }
 }
 
+// Depth brings a test of the texture's alpha (greater than 0), which a keyed
+// texture drawn without its transparency must not get: every texel is drawn.
+TEST_F(BlendApplyTest, DepthTestsTheTexturesAlphaUnlessItIsAnUnusedKey) {
+  const struct {
+    const char* name;
+    int zEnable, keyedOpaque;
+    int test, alphaOp, alphaArg;
+  } cases[] = {
+      {"depth", 1, 0, 1, D_D3DTOP_SELECTARG1, D_D3DTA_TEXTURE},
+      {"depth, unused key", 1, 1, 0, D_D3DTOP_SELECTARG2, D_D3DTA_DIFFUSE},
+      {"no depth", 0, 0, 0, D_D3DTOP_SELECTARG2, D_D3DTA_DIFFUSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cache_.zEnable = c.zEnable;
+    cache_.keyedTextureOpaque = c.keyedOpaque;
+    Apply(0, &texture_);
+    EXPECT_EQ(sent_.alphaTestEnable, c.test);
+    if (c.test) {
+      EXPECT_EQ(sent_.alphaRef, 0);
+      EXPECT_EQ(sent_.alphaFunc, D_D3DCMP_GREATER);
+    }
+    EXPECT_EQ(sent_.stages[0].alphaOp, c.alphaOp);
+    EXPECT_EQ(c.alphaOp == D_D3DTOP_SELECTARG1 ? sent_.stages[0].alphaArg1
+                                               : sent_.stages[0].alphaArg2,
+              c.alphaArg);
+  }
+}
+
 TEST_F(BlendApplyTest, AlphaImageInModeZeroUsesAlphaLevelOne) {
   Apply(0, &texture_, 1, 0);
   EXPECT_EQ(sent_.stages[0].alphaOp, D_D3DTOP_SELECTARG1);

@@ -30,14 +30,17 @@ TEST_F(DevicePrepareTest, TransparencyKeysPerImageModeAndFilter) {
     uint8_t alphaByte, keyByte;
     int mode, filter, flags;
     int alphaBlend, colorKey;
+    int keyedOpaque;  // the texture's alpha is a key this draw does not use
   } cases[] = {
-      {"alpha image, point", 1, 0, 0, 0, kDrawUseTransparency, 1, 0},
-      {"keyed, point", 0, 1, 0, 0, kDrawUseTransparency, 0, 1},
-      {"keyed, bilinear", 0, 1, 0, 1, kDrawUseTransparency, 1, 0},
-      {"keyed, bilinear, keep test", 0, 1, 0, 1, kDrawUseTransparency | kDrawKeepAlphaTest, 0, 1},
-      {"keyed, add", 0, 1, 2, 0, kDrawUseTransparency | kDrawKeepAlphaTest, 1, 0},
-      {"keyed, no transparency", 0, 1, 0, 0, 0, 0, 0},
-      {"opaque image", 0, 0, 1, 0, kDrawUseTransparency, 0, 0},
+      {"alpha image, point", 1, 0, 0, 0, kDrawUseTransparency, 1, 0, 0},
+      {"keyed, point", 0, 1, 0, 0, kDrawUseTransparency, 0, 1, 0},
+      {"keyed, bilinear", 0, 1, 0, 1, kDrawUseTransparency, 1, 0, 0},
+      {"keyed, bilinear, keep test", 0, 1, 0, 1, kDrawUseTransparency | kDrawKeepAlphaTest, 0, 1, 0},
+      {"keyed, add", 0, 1, 2, 0, kDrawUseTransparency | kDrawKeepAlphaTest, 1, 0, 0},
+      {"keyed, no transparency", 0, 1, 0, 0, 0, 0, 0, 1},
+      {"keyed, add, no transparency", 0, 1, 2, 0, 0, 0, 0, 1},
+      {"alpha image, no transparency", 1, 0, 0, 0, 0, 0, 0, 0},
+      {"opaque image", 0, 0, 1, 0, kDrawUseTransparency, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,6 +50,7 @@ TEST_F(DevicePrepareTest, TransparencyKeysPerImageModeAndFilter) {
     PrepareDeviceDraw(imageFlags, &texture_, c.flags);
     EXPECT_EQ(cache_.alphaBlendTexture, c.alphaBlend);
     EXPECT_EQ(cache_.colorKey, c.colorKey);
+    EXPECT_EQ(cache_.keyedTextureOpaque, c.keyedOpaque);
     EXPECT_EQ(cache_.drawTexture, &texture_);
   }
 }

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Runs the device scene test's 16-bit case on an X display of its own whose
 # one mode has 16-bit colour: Xvfb offers a single mode per display, and the
-# test environment's display has 24. Fails when the case did not run.
+# test environment's display has 24. The case gets a Wine prefix and server
+# of its own beside the shared state (made once, then kept), so that no
+# program of the other tests meets the 16-bit display through a shared Wine
+# desktop or display settings. Fails when the case did not run.
 #   device_scene_16bit.sh WINE_RUN WINE_STATE TEST_EXE
 set -euo pipefail
-wine_run=$1 state=$2 test_exe=$3
-# Make sure the shared Wine set-up exists before the display is switched.
-"$wine_run" --state "$state" -- cmd /c exit 0 >/dev/null 2>&1 || true
+wine_run=$1 shared_state=$2 test_exe=$3
+state=$shared_state-16bit
+mkdir -p "$state"
+cp "$shared_state/arch" "$state/arch"
 
 display=""
 for n in $(seq 141 199); do
@@ -24,9 +28,10 @@ for n in $(seq 141 199); do
   fi
 done
 [ -n "$display" ] || { echo "could not start a 16-bit Xvfb"; exit 1; }
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# The prefix's server ends before its display does.
+trap 'DISPLAY=$display "$wine_run" --state "$state" --stop || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
-output=$(DISPLAY=$display "$wine_run" --state "$state" -- "$test_exe" \
+output=$(DISPLAY=$display "$wine_run" --state "$state" --capture -- "$test_exe" \
   --gtest_filter='DeviceSceneTest.*SixteenBit*' 2>&1) || status=$?
 echo "$output"
 echo "$output" | grep -q '^\[       OK \] DeviceSceneTest\.' ||

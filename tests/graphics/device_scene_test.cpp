@@ -5,7 +5,8 @@
 // graph, a clipped draw and text (plain, edged, vertical, anti-aliased,
 // bright and blended); then rotated, free and blend-graph quads, thick lines
 // and draws after the blend graph's removal. The frames are saved as
-// artefacts.
+// artefacts. Then graphs of every layout without alpha, keyed by their
+// transparent colour, in both renderers.
 #include <windows.h>
 #include <d3d9.h>
 
@@ -28,6 +29,7 @@
 #include "graphics/graph_handles.h"
 #include "graphics/graph_textures.h"
 #include "graphics/screen_settings.h"
+#include "support/image_fixtures.h"
 #include "support/library_session.h"
 #include "support/pixel_formats.h"
 #include "support/screen_capture.h"
@@ -78,56 +80,75 @@ int MakeBlendGraph(int width, int height) {
   return graph;
 }
 
+// The largest channel difference allowed on a 32-bit and on a 16-bit screen.
+struct Tolerance {
+  int thirtyTwo;
+  int sixteen;
+};
+
 struct Region {
   const char* name;
   IntRect rect;
-  int tolerance;  // largest channel difference allowed
+  Tolerance tolerance;
   // How many edge pixels (next to another colour in the software frame)
   // may differ beyond the tolerance; interior pixels never may.
   int edgePixels = 0;
 };
 
+constexpr Tolerance kExact = {0, 0};
+
 // Blended results may differ by the rounding of the two renderers: the
 // software tables scale by 256ths and truncate, the device multiplies in
-// floating point and rounds to the nearest 255th.
-constexpr int kBlendTolerance = 3;
+// floating point and rounds to the nearest 255th. On a 16-bit screen the
+// software rules work on the stored 5-, 6- and 5-bit fields and truncate
+// there, at most twice per pixel (a texel or term scaled by a table, then
+// the weighted blend, the six-bit mix, the product shifted by 5 or 6, or
+// the packed add that keeps only the OR of the two lowest bits), while the
+// device blends the widened colours and rounds once: up to two steps of a
+// 5-bit field, 17 of 255 once widened.
+constexpr int FieldSteps(int n) { return (n * 255 + 30) / 31; }  // widened, rounded up
+constexpr Tolerance kBlended = {3, FieldSteps(2)};
+// The 16-bit packed subtract also keeps the destination's lowest red bit
+// ((d OR 1) - (u AND 0x1E)): a third step.
+constexpr Tolerance kSubtracted = {3, FieldSteps(3)};
 
 const Region kRegions[] = {
-    {"plain", {8, 8, 40, 40}, 0},
-    {"keyed", {48, 8, 80, 40}, 0},
-    {"alpha", {88, 8, 120, 40}, kBlendTolerance},
-    {"mode 1 alpha", {128, 8, 160, 40}, kBlendTolerance},
-    {"mode 2 add", {168, 8, 200, 40}, kBlendTolerance},
-    {"mode 3 subtract", {208, 8, 240, 40}, kBlendTolerance},
-    {"mode 4 multiply", {248, 8, 280, 40}, kBlendTolerance},
-    {"bright", {8, 48, 40, 80}, kBlendTolerance},
-    {"mirrored", {48, 48, 80, 80}, 0},
-    {"stretched 2x", {88, 48, 152, 112}, 0},
-    {"upright quad", {160, 48, 192, 80}, 0},
-    {"mirrored stretch", {200, 48, 232, 80}, 0},
-    {"split wide graph", {0, 120, 320, 160}, 0},
-    {"box", {8, 170, 40, 200}, 0},
-    {"blended box", {48, 170, 80, 200}, kBlendTolerance},
-    {"outline", {88, 170, 120, 200}, 0},
-    {"lines", {128, 170, 180, 205}, 0},
+    {"plain", {8, 8, 40, 40}, kExact},
+    {"keyed", {48, 8, 80, 40}, kExact},
+    {"alpha", {88, 8, 120, 40}, kBlended},
+    {"mode 1 alpha", {128, 8, 160, 40}, kBlended},
+    {"mode 2 add", {168, 8, 200, 40}, kBlended},
+    {"mode 3 subtract", {208, 8, 240, 40}, kSubtracted},
+    {"mode 4 multiply", {248, 8, 280, 40}, kBlended},
+    {"bright", {8, 48, 40, 80}, kBlended},
+    {"mirrored", {48, 48, 80, 80}, kExact},
+    {"stretched 2x", {88, 48, 152, 112}, kExact},
+    {"upright quad", {160, 48, 192, 80}, kExact},
+    {"mirrored stretch", {200, 48, 232, 80}, kExact},
+    {"split wide graph", {0, 120, 320, 160}, kExact},
+    {"box", {8, 170, 40, 200}, kExact},
+    {"blended box", {48, 170, 80, 200}, kBlended},
+    {"outline", {88, 170, 120, 200}, kExact},
+    {"lines", {128, 170, 180, 205}, kExact},
     // The software weight table tops out at 255 of 256, so a fully drawn
     // pixel of a blend graph keeps a trace of the destination.
-    {"blend graph", {200, 170, 232, 202}, 1},
-    {"clipped", {240, 160, 290, 200}, 0},
+    {"blend graph", {200, 170, 232, 202}, {1, kBlended.sixteen}},
+    {"clipped", {240, 160, 290, 200}, kExact},
     // Text: glyph pixels are white with full or no alpha in the device's
     // cache, so at blend mode 0 the device writes the text colour itself.
-    {"text", {0, 204, 150, 220}, 0},
-    {"edged text", {0, 220, 150, 238}, 0},
-    {"bright text", {160, 204, 240, 220}, 0},
-    {"blended text", {160, 220, 240, 238}, kBlendTolerance},
-    {"vertical text", {282, 44, 320, 118}, 0},
-    {"subtracted text", {160, 84, 236, 100}, kBlendTolerance},
-    {"vertical edged text", {240, 82, 280, 118}, 0},
+    {"text", {0, 204, 150, 220}, kExact},
+    {"edged text", {0, 220, 150, 238}, kExact},
+    {"bright text", {160, 204, 240, 220}, kExact},
+    {"blended text", {160, 220, 240, 238}, kBlended},
+    {"vertical text", {282, 44, 320, 118}, kExact},
+    {"subtracted text", {160, 84, 236, 100}, kSubtracted},
+    {"vertical edged text", {240, 82, 280, 118}, kExact},
     // Grey glyphs: the software renderer gives a full pixel alpha 240
     // (16 x its 4-bit level), the device's 4-bit alpha gives 255 (17 x), so
     // a pixel may lie 15/255 of the way from text to background apart, plus
     // the blend rounding above.
-    {"anti-aliased text", {240, 204, 320, 238}, 15 * 195 / 255 + kBlendTolerance},
+    {"anti-aliased text", {240, 204, 320, 238},
+     {15 * 195 / 255 + kBlended.thirtyTwo, 15 * 195 / 255 + kBlended.sixteen}},
 };
 
 struct SceneGraphs {
@@ -220,11 +241,11 @@ void DrawScene(const SceneGraphs& g) {
 // the numbers allowed are those measured with Wine's Direct3D on llvmpipe,
 // with some room, and each region prints what it found.
 const Region kShapeRegions[] = {
-    {"rotated quad", {14, 14, 106, 106}, 0, 160},
-    {"free quad", {112, 10, 218, 108}, 0, 220},
-    {"blend-graph quad", {226, 14, 314, 106}, kBlendTolerance, 550},
-    {"thick lines", {8, 120, 112, 214}, 0, 180},
-    {"after the blend graph went", {120, 124, 236, 166}, kBlendTolerance},
+    {"rotated quad", {14, 14, 106, 106}, kExact, 160},
+    {"free quad", {112, 10, 218, 108}, kExact, 220},
+    {"blend-graph quad", {226, 14, 314, 106}, kBlended, 550},
+    {"thick lines", {8, 120, 112, 214}, kExact, 180},
+    {"after the blend graph went", {120, 124, 236, 166}, kBlended},
 };
 
 // Texel blocks of one colour each: a turned or distorted texture keeps them
@@ -287,6 +308,17 @@ int CountColor(const Frame& frame, const IntRect& rect, uint32_t color) {
   return count;
 }
 
+// The plain graph's black cells (every seventh) are its transparent colour:
+// drawn without transparency they are black, keyed they show the background.
+void ExpectTheKeyedRegionIsKeyed(const Frame& scene) {
+  const uint32_t background = scene[2 * kWidth + 2];
+  const int blackCells = CountColor(scene, {8, 8, 40, 40}, 0);
+  EXPECT_GT(blackCells, 140);
+  EXPECT_EQ(CountColor(scene, {8, 8, 40, 40}, background), 0);
+  EXPECT_EQ(CountColor(scene, {48, 8, 80, 40}, 0), 0);
+  EXPECT_EQ(CountColor(scene, {48, 8, 80, 40}, background), blackCells);
+}
+
 int ChannelDifference(uint32_t a, uint32_t b) {
   int most = 0;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -311,16 +343,19 @@ bool IsEdge(const Frame& frame, int x, int y) {
 // Each region within its tolerance (and its edge allowance), and everywhere
 // else (the background between the regions) both frames equal.
 template <size_t N>
-void ExpectAlike(const Frame& software, const Frame& hardware, const Region (&regions)[N]) {
+void ExpectAlike(const Frame& software, const Frame& hardware, const Region (&regions)[N],
+                 int colorBits) {
   std::vector<bool> inside(kWidth * kHeight, false);
   for (const Region& region : regions) {
+    const int tolerance =
+        colorBits == 16 ? region.tolerance.sixteen : region.tolerance.thirtyTwo;
     int worst = 0, wrong = 0, edges = 0;
     for (int y = region.rect.top; y < region.rect.bottom; ++y)
       for (int x = region.rect.left; x < region.rect.right; ++x) {
         inside[y * kWidth + x] = true;
         const int d = ChannelDifference(software[y * kWidth + x], hardware[y * kWidth + x]);
         if (d > worst) worst = d;
-        if (d <= region.tolerance) continue;
+        if (d <= tolerance) continue;
         if (region.edgePixels > 0 && IsEdge(software, x, y))
           ++edges;
         else
@@ -329,7 +364,7 @@ void ExpectAlike(const Frame& software, const Frame& hardware, const Region (&re
     EXPECT_EQ(wrong, 0) << region.name << ": worst difference " << worst;
     EXPECT_LE(edges, region.edgePixels) << region.name;
     std::printf("%s: worst channel difference %d (allowed %d), %d edge pixels apart (allowed %d)\n",
-                region.name, worst, region.tolerance, edges, region.edgePixels);
+                region.name, worst, tolerance, edges, region.edgePixels);
   }
   int wrong = 0;
   for (int i = 0; i < kWidth * kHeight; ++i)
@@ -409,6 +444,7 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoes) {
   WriteFrameArtifact("device_shapes_hardware.png", hardware.shapes, kWidth, kHeight);
   // The text regions hold text, in the text colours, in both frames.
   for (const Frame* frame : {&software.scene, &hardware.scene}) {
+    ExpectTheKeyedRegionIsKeyed(*frame);
     EXPECT_GT(CountColor(*frame, {0, 204, 150, 220}, 0xFFFFFF), 40);
     EXPECT_GT(CountColor(*frame, {0, 220, 150, 238}, 0xFAE628), 40);
     EXPECT_GT(CountColor(*frame, {0, 220, 150, 238}, 0xC80000), 40);
@@ -417,8 +453,152 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoes) {
     EXPECT_GT(CountColor(*frame, {240, 82, 280, 118}, 0xFAE628), 20);
     EXPECT_GT(CountColor(*frame, {240, 82, 280, 118}, 0xC80000), 20);
   }
-  ExpectAlike(software.scene, hardware.scene, kRegions);
-  ExpectAlike(software.shapes, hardware.shapes, kShapeRegions);
+  ExpectAlike(software.scene, hardware.scene, kRegions, 32);
+  ExpectAlike(software.shapes, hardware.shapes, kShapeRegions, 32);
+}
+
+// Graphs of every layout without alpha, each with a transparent colour of
+// its own, drawn with their transparency and without it. Cell (x, y) of an
+// image holds the transparent colour where (x * 3 + y * 5) % 7 is 0, and
+// elsewhere one of a few colours that the layout holds exactly, among them
+// neighbours of the transparent colour.
+constexpr int kKeyedSide = 16;
+
+bool IsKeyCell(int x, int y) { return (x * 3 + y * 5) % 7 == 0; }
+
+struct KeyedCase {
+  const char* name;
+  uint32_t key;                 // 0x00RRGGBB, set before the graph is made
+  std::vector<uint32_t> colors;  // the other cells' colours, 0x00RRGGBB
+  int (*make)(const KeyedCase&);  // the graph of the cells CellColor gives
+};
+
+uint32_t CellColor(const KeyedCase& c, int x, int y) {
+  return IsKeyCell(x, y) ? c.key : c.colors[(x + 2 * y) % c.colors.size()];
+}
+
+// A graph of the cells, each packed by pack into a pixel of the format.
+template <typename Pack>
+int GraphOfCells(const KeyedCase& c, const ColorFormat& format, Pack pack) {
+  PixelBuffer pixels(kKeyedSide, kKeyedSide, format.bytesPerPixel);
+  for (int y = 0; y < kKeyedSide; ++y)
+    for (int x = 0; x < kKeyedSide; ++x) pixels.Set(x, y, pack(x, y, CellColor(c, x, y)));
+  GraphImage image = {};
+  image.format = format;
+  image.width = image.height = kKeyedSide;
+  image.pitch = pixels.pitch;
+  image.pixels = pixels.data();
+  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+}
+
+// An X8R8G8B8 image that leaves the unused byte 0, as images made by hand
+// and by other programs do; a few transparent cells have it set.
+int MakeXrgbZeroTop(const KeyedCase& c) {
+  return GraphOfCells(c, X8R8G8B8Format(), [](int x, int y, uint32_t v) {
+    return v | (IsKeyCell(x, y) && x < 4 ? 0xFF000000u : 0u);
+  });
+}
+
+// The colours' channels cut to 5, 6 and 5 bits.
+int MakeR5G6B5(const KeyedCase& c) {
+  return GraphOfCells(c, R5G6B5Format(), [](int, int, uint32_t v) {
+    return (v >> 8 & 0xF800) | (v >> 5 & 0x07E0) | (v >> 3 & 0x001F);
+  });
+}
+
+int GraphFromFile(const Bytes& file) {
+  return CreateGraphFromFileImage(file.data(), static_cast<int>(file.size()), nullptr, 0, 0, 0);
+}
+
+// A bottom-up BMP of 24 bits, or of 8 with the colours as its palette (the
+// transparent colour at index 2, after two others).
+Bytes BmpOf(const KeyedCase& c, int bits) {
+  std::vector<uint32_t> palette;
+  if (bits == 8) {
+    palette = {c.colors[0], c.colors[1], c.key};
+    for (size_t i = 2; i < c.colors.size(); ++i) palette.push_back(c.colors[i]);
+  }
+  std::vector<Bytes> rows;
+  for (int y = kKeyedSide - 1; y >= 0; --y) {
+    Bytes row;
+    for (int x = 0; x < kKeyedSide; ++x) {
+      const uint32_t v = CellColor(c, x, y);
+      if (bits == 24) {
+        row.insert(row.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                               static_cast<uint8_t>(v >> 16)});
+      } else {
+        size_t index = 0;
+        while (palette[index] != v) ++index;
+        row.push_back(static_cast<uint8_t>(index));
+      }
+    }
+    rows.push_back(row);
+  }
+  Bmp bmp;
+  bmp.width = bmp.height = kKeyedSide;
+  bmp.bits = bits;
+  bmp.palette = palette;
+  bmp.colorsUsed = static_cast<uint32_t>(palette.size());
+  bmp.data = PaddedRows(rows);
+  return bmp.File();
+}
+
+int MakeBmp24(const KeyedCase& c) { return GraphFromFile(BmpOf(c, 24)); }
+int MakeBmp8(const KeyedCase& c) { return GraphFromFile(BmpOf(c, 8)); }
+
+const KeyedCase kKeyedCases[] = {
+    {"X8R8G8B8, black", 0x000000, {0x010101, 0x000008, 0xC04020, 0x30A0F0}, MakeXrgbZeroTop},
+    {"X8R8G8B8, teal", 0x007575, {0x007574, 0x017575, 0x000000, 0xE0E020}, MakeXrgbZeroTop},
+    {"R5G6B5, black", 0x000000, {0x000008, 0x000400, 0xF8FCF8, 0x8040C0}, MakeR5G6B5},
+    {"R5G6B5, magenta", 0xFF00FF, {0xF800F0, 0xF004F8, 0x000000, 0x20E060}, MakeR5G6B5},
+    {"24-bit BMP, teal", 0x007575, {0x007574, 0x007475, 0x000000, 0xFFFFFF}, MakeBmp24},
+    {"palette BMP, teal", 0x007575, {0x007574, 0x000000, 0x757500, 0xF0F0F0}, MakeBmp8},
+};
+
+// A cell as the screen shows it drawn without transparency. The graph
+// holds its transparent colour's cells as its transparent value, which is
+// the colour itself; other R5G6B5 cells widen with their low bits 0.
+uint32_t Shown(const KeyedCase& c, int x, int y) {
+  const uint32_t v = CellColor(c, x, y);
+  if (c.make == MakeR5G6B5 && !IsKeyCell(x, y)) return v & 0xF8FCF8;
+  return v;
+}
+
+TEST_F(DeviceSceneTest, KeyedGraphsOfEveryLayoutSkipExactlyTheirTransparentColour) {
+  const uint32_t background = 0x3C5A78;
+  for (const bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "device" : "software");
+    Start(hardware, 32);
+    if (HasFatalFailure()) return;
+    PaintFilledBox(0, 0, kWidth, kHeight, ComposeColorCode(0x3C, 0x5A, 0x78));
+    int column = 0;
+    for (const KeyedCase& c : kKeyedCases) {
+      SetGraphTransColor(c.key >> 16, c.key >> 8 & 0xFF, c.key & 0xFF);
+      const int graph = c.make(c);
+      ASSERT_NE(graph, -1) << c.name;
+      const int x = 8 + 40 * column++;
+      PutGraph(x, 8, graph, 1);
+      PutGraph(x, 48, graph, 0);
+    }
+    const Frame frame = ReadDrawTarget(kWidth, kHeight);
+    column = 0;
+    for (const KeyedCase& c : kKeyedCases) {
+      const int left = 8 + 40 * column++;
+      int wrongKeyed = 0, wrongPlain = 0;
+      for (int y = 0; y < kKeyedSide; ++y)
+        for (int x = 0; x < kKeyedSide; ++x) {
+          const uint32_t cell = Shown(c, x, y);
+          const uint32_t keyedExpected = IsKeyCell(x, y) ? background : cell;
+          wrongKeyed += frame[(8 + y) * kWidth + left + x] != keyedExpected;
+          wrongPlain += frame[(48 + y) * kWidth + left + x] != cell;
+        }
+      EXPECT_EQ(wrongKeyed, 0) << c.name << ": pixels wrong drawn with transparency";
+      EXPECT_EQ(wrongPlain, 0) << c.name << ": pixels wrong drawn without it";
+    }
+    WriteFrameArtifact(hardware ? "keyed_layouts_hardware.png" : "keyed_layouts_software.png",
+                       frame, kWidth, kHeight);
+    session_.reset();
+  }
 }
 
 // Both renderers on a 16-bit screen. A window's device takes the desktop's
@@ -437,8 +617,10 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoesOnASixte
   WriteFrameArtifact("device_scene_16bit_hardware.png", hardware.scene, kWidth, kHeight);
   WriteFrameArtifact("device_shapes_16bit_software.png", software.shapes, kWidth, kHeight);
   WriteFrameArtifact("device_shapes_16bit_hardware.png", hardware.shapes, kWidth, kHeight);
-  ExpectAlike(software.scene, hardware.scene, kRegions);
-  ExpectAlike(software.shapes, hardware.shapes, kShapeRegions);
+  ExpectTheKeyedRegionIsKeyed(software.scene);
+  ExpectTheKeyedRegionIsKeyed(hardware.scene);
+  ExpectAlike(software.scene, hardware.scene, kRegions, 16);
+  ExpectAlike(software.shapes, hardware.shapes, kShapeRegions, 16);
 }
 
 }  // namespace

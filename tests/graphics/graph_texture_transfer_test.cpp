@@ -384,7 +384,9 @@ TEST_F(GraphTextureTest, ALockedTextureRefusesTheTransferWithItsLogLine) {
 }
 
 // On a 16-bit screen a graph with alpha still gets 32 bits, unless the
-// graph's depth is set; one without alpha follows the screen.
+// graph's depth is set; one without alpha keeps the screen's bits in its
+// pixels, but its texture, keyed by an alpha test, takes the 32-bit
+// alpha-test format so that no bit of the pixels' 6-bit green is lost.
 TEST_F(GraphTextureTest, AlphaGraphsOnASixteenBitScreenGetThirtyTwoBits) {
   struct Case {
     const char* name;
@@ -392,10 +394,12 @@ TEST_F(GraphTextureTest, AlphaGraphsOnASixteenBitScreenGetThirtyTwoBits) {
     int createBits;
     int colorBits;
     int formatIndex;
+    int softColorType;
   } const cases[] = {
-      {"alpha", true, 0, 32, 3},
-      {"alpha, 16 bits asked for", true, 16, 16, 2},
-      {"no alpha: the screen's bits, alpha test", false, 0, 16, 4},
+      {"alpha", true, 0, 32, 3, kSoftImgColor32},
+      {"alpha, 16 bits asked for", true, 16, 16, 2, kSoftImgColor16},
+      {"no alpha: the screen's bits, alpha test", false, 0, 32, 5, kSoftImgColor16},
+      {"no alpha, 16 bits asked for", false, 16, 16, 4, kSoftImgColor16},
   };
   ScreenSettings& screen = GetScreenSettings();
   const int bits = screen.colorBits;
@@ -411,6 +415,7 @@ TEST_F(GraphTextureTest, AlphaGraphsOnASixteenBitScreenGetThirtyTwoBits) {
     const GraphOriginalImage& original = *GetGraphRecord(graph)->original;
     EXPECT_EQ(original.colorBits, c.colorBits);
     EXPECT_EQ(original.formatIndex, c.formatIndex);
+    EXPECT_EQ(original.image.body->colorType, c.softColorType);
     RemoveGraph(graph, 0);
   }
   screen.colorBits = bits;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/pixel_formats.h"
+
 namespace {
 
 struct Image {
@@ -53,6 +55,63 @@ TEST(SoftImageConvertTest, RunTableCodesEachRow) {
     std::vector<uint8_t> both = c.codes;
     both.insert(both.end(), c.codes.begin(), c.codes.end());
     EXPECT_EQ(both, RunRow(dest.view, both.size())) << c.width;
+  }
+}
+
+// The draws skip a pixel of a 32-bit image without alpha when it equals the
+// image's transparent value, 0xFF000000 | the colour (what PackColorCode
+// makes of it), all 32 bits compared. A pixel that the source holds in the
+// transparent colour, as the source's layout cuts it, is stored as that
+// value, whatever the source keeps in its unused bits or how its channels
+// widen; every other pixel is stored as the conversion makes it.
+TEST(SoftImageConvertTest, TransparentColourPixelsHoldTheTransparentValue) {
+  struct Case {
+    const char* name;
+    ColorFormat format;
+    uint32_t key;       // 0x00RRGGBB
+    uint32_t keyPixel;  // the key as the source holds it
+    uint32_t near;      // a neighbour of the key in the source
+    uint32_t nearStored;
+  };
+  const Case cases[] = {
+      {"X8R8G8B8, unused byte 0", X8R8G8B8Format(), 0x000000, 0x00000000, 0x00000001,
+       0x00000001},
+      {"X8R8G8B8, unused byte set", X8R8G8B8Format(), 0x007575, 0xFF007575, 0x00007574,
+       0x00007574},
+      {"R8G8B8", R8G8B8Format(), 0x007575, 0x007575, 0x017575, 0xFF017575},
+      {"R5G6B5", R5G6B5Format(), 0xFF00FF, 0xF81F, 0xF81E, 0x00F800F0},
+      {"X1R5G5B5", X1R5G5B5Format(), 0x0808FF, 0x043F, 0x043E, 0xFF0808F6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int bytes = c.format.bytesPerPixel;
+    // A 4 x 3 source whose part from (1, 1) goes to (2, 0) of a 6 x 2 image.
+    std::vector<uint8_t> pixels(4 * 3 * bytes, 0x5A);
+    auto set = [&](int x, int y, uint32_t v) { std::memcpy(&pixels[(y * 4 + x) * bytes], &v, bytes); };
+    set(1, 1, c.keyPixel);
+    set(2, 1, c.near);
+    set(3, 2, c.keyPixel);
+    set(0, 0, c.keyPixel);  // outside the part
+    GraphImage image{};
+    image.format = c.format;
+    image.width = 4;
+    image.height = 3;
+    image.pitch = 4 * bytes;
+    image.pixels = pixels.data();
+    const uint32_t value = 0xFF000000 | c.key;
+    Soft dest;
+    ASSERT_EQ(0, CreateSoftImg(&dest.view, 6, 2, -1, value, 1, 0, 0, 0, nullptr));
+    FillSoftImgRaw(&dest.view, nullptr, 0x11111111);
+    ASSERT_GE(ConvertGraphImageToSoftImg(&image, nullptr, &dest.view, 1, 1, 3, 2, 2, 0, 1), 0);
+    auto at = [&](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, dest.view.pixels + y * dest.view.body->pitch + x * 4, 4);
+      return v;
+    };
+    EXPECT_EQ(at(2, 0), value);
+    EXPECT_EQ(at(3, 0), c.nearStored);
+    EXPECT_EQ(at(4, 1), value);
+    EXPECT_EQ(at(1, 0), 0x11111111u);  // outside the part
   }
 }
 
