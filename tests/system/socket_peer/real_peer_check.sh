@@ -2,13 +2,21 @@
 # Starts the host-side socket peer, runs the Windows client against it over
 # loopback, and ends the peer:
 #   real_peer_check.sh PEER WINE_RUN WINE_STATE DEPS_PATH CLIENT
+# The client runs under a Wine server of its own (a prefix beside the shared
+# one, made once, then kept): each of its 400,000 socket events is a message
+# through the server, and a shared server would keep every other test's
+# windows waiting for minutes.
 set -euo pipefail
-peer=$1 wine_run=$2 state=$3 deps_path=$4 client=$5
+peer=$1 wine_run=$2 shared_state=$3 deps_path=$4 client=$5
+state=$shared_state-socket-peer
+mkdir -p "$state"
+cp "$shared_state/arch" "$state/arch" 2>/dev/null || true
 work=$(mktemp -d)
 port_file=$work/port
 "$peer" "$port_file" 560 &
 peer_pid=$!
-trap 'kill "$peer_pid" 2>/dev/null || true; wait "$peer_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "$peer_pid" 2>/dev/null || true; wait "$peer_pid" 2>/dev/null || true; rm -rf "$work"
+      "$wine_run" --state "$state" --stop || true' EXIT
 for _ in $(seq 1 100); do
   [ -s "$port_file" ] && break
   kill -0 "$peer_pid" 2>/dev/null || { echo "real_peer_check: the peer did not start" >&2; exit 1; }
