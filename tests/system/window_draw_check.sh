@@ -71,10 +71,15 @@ if kill -0 "$probe_pid" 2>/dev/null; then
 fi
 status=0
 wait "$probe_pid" || status=$?
+ended=$(sed -n 's/^ended //p' "$output")
 trap - EXIT
 rm -f "$output"
 # Windows exit code -1 reaches the shell as 255; 5 means no device was made.
-if [ "$status" -ne 255 ]; then
+# A process Wine killed (SIGKILL, 137) after the program said how its loop
+# ended has ended as the program did.
+if [ "$status" -eq 137 ] && [ "$ended" = "-1" ]; then
+  echo "(Wine killed the probe after it had ended its loop with -1)"
+elif [ "$status" -ne 255 ]; then
   echo "probe exit code $status, expected PumpMessages' -1 (255)"
   exit 1
 fi

@@ -118,5 +118,12 @@ int main(int argc, char** argv) {
     Sleep(10);
   }
   EndLibrary();
+  if (draw) {
+    // Said before the process ends: Wine now and then kills a process whose
+    // last threads (the GL driver's) are slow to go, after the program itself
+    // has ended, and the exit code is then lost.
+    printf("ended %d\n", result);
+    fflush(stdout);
+  }
   return result;
 }
