@@ -1,0 +1,40 @@
+// The device-side pieces of a hardware graph: the textures its original is
+// cut into and the part of each that a graph covers. The graphics core lays
+// them out; the device back ends turn them into vertices.
+#ifndef OMBREL_DIRECT3D9_GRAPH_PIECES_H
+#define OMBREL_DIRECT3D9_GRAPH_PIECES_H
+
+#include <stdint.h>
+
+// One texture of a hardware original: the original is cut into a grid of
+// textures no larger than the device accepts.
+struct GraphTexturePiece {
+  void* texture;         // IDirect3DTexture9*, in the device's pool
+  void* stagingTexture;  // IDirect3DTexture9* in system memory, the upload's source
+  void* surface;         // level 0 of texture
+  void* targetSurface;   // released only for draw-valid originals
+  int32_t x;             // the piece's place in the original
+  int32_t y;
+  int32_t usedWidth;  // the image's extent inside the texture
+  int32_t usedHeight;
+  int32_t textureWidth;
+  int32_t textureHeight;
+};
+
+// The part of one texture piece that a graph covers, with the corners the
+// device back ends turn into vertices.
+struct GraphDrawPiece {
+  int32_t destX;  // offset inside the graph
+  int32_t destY;
+  int32_t sourceX;  // offset inside the texture
+  int32_t sourceY;
+  int32_t width;
+  int32_t height;
+  float corners[4][4];  // top-left, top-right, bottom-left, bottom-right: x, y, u, v
+  // 1 when the corner lies on or above the graph's diagonal from bottom-left
+  // to top-right.
+  uint8_t cornerFlags[4];
+  GraphTexturePiece* texturePiece;
+};
+
+#endif
