@@ -28,6 +28,9 @@ struct DeviceCoreHooks {
   // Passes over the graph table around a device re-creation.
   void (*releaseAllGraphTextures)();
   void (*createAllGraphTextures)();
+  // Brings the textures of a graph's image (DeviceGraph::image) up to date
+  // with its pixels; 0 or -1.
+  int (*refreshGraphTextures)(void* image);
   // The texture of a live graph's first texture piece, else null.
   void* (*getGraphTexture)(int graph);
   // A graph from an image file held in memory, or -1.

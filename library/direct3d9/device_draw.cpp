@@ -8,10 +8,9 @@
 #include "direct3d9/device_ops.h"
 #include "direct3d9/device_prepare.h"
 #include "direct3d9/device_state_cache.h"
+#include "direct3d9/graph_pieces.h"
 #include "direct3d9/primitive_draw.h"
 #include "direct3d9/vertex_batch.h"
-#include "graphics/graph_handles.h"
-#include "graphics/graph_textures.h"
 #include "system/log.h"
 
 namespace {
@@ -68,10 +67,8 @@ void WriteRectangle(uint8_t* p, int type, const GraphVertex v[4], uint32_t color
   WriteVertex(p, type, v[1], nullptr, false);
 }
 
-const uint8_t* ImageFlags(const GraphRecord* record) { return &record->original->hardwareImage; }
-
-void* FirstTexture(const GraphRecord* record) {
-  return record->drawPieceCount ? record->drawPieces[0].texturePiece->texture : nullptr;
+void* FirstTexture(const DeviceGraph& graph) {
+  return graph.pieceCount ? graph.pieces[0].texturePiece->texture : nullptr;
 }
 
 // Brings the piece's texture onto the device and the blend state up to
@@ -129,10 +126,10 @@ void PieceRectangle(const GraphDrawPiece& piece, float fx, float fy, float sx, f
 }
 
 // The piece loop of the position and stretched draws.
-void DrawPieces(GraphRecord* record, float fx, float fy, float sx, float sy, bool inside,
+void DrawPieces(const DeviceGraph& graph, float fx, float fy, float sx, float sy, bool inside,
                 const float clipBox[4]) {
-  for (int i = 0; i < record->drawPieceCount; ++i) {
-    const GraphDrawPiece& piece = record->drawPieces[i];
+  for (int i = 0; i < graph.pieceCount; ++i) {
+    const GraphDrawPiece& piece = graph.pieces[i];
     const int type = UsePieceTexture(piece);
     if (type != 1 && type != 2) continue;
     GraphVertex v[4];
@@ -148,17 +145,18 @@ void DrawPieces(GraphRecord* record, float fx, float fy, float sx, float sy, boo
   }
 }
 
-bool PrepareGraph(GraphRecord* record, int flags) {
+bool PrepareGraph(const DeviceGraph& graph, int flags) {
   if (!GetDeviceOps()) return false;
   // The textures take the image's latest pixels before the first vertex;
   // a graph without them would draw as a plain box.
-  if (record->drawPieceCount > 0 &&
-      (!FirstTexture(record) || RefreshGraphTextures(record->original) != 0)) {
+  if (graph.pieceCount > 0 &&
+      (!FirstTexture(graph) ||
+       GetDeviceCoreInputs().hooks.refreshGraphTextures(graph.image) != 0)) {
     AppendLog("グラフィックのテクスチャを用意できないため描画できません\n");
     return false;
   }
   BeginDeviceScene();
-  PrepareDeviceDraw(ImageFlags(record), FirstTexture(record), flags);
+  PrepareDeviceDraw(graph.imageFlags, FirstTexture(graph), flags);
   return true;
 }
 
@@ -166,25 +164,25 @@ float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; 
 
 }  // namespace
 
-int PutGraphByDevice(GraphRecord* record, int x, int y, float xf, float yf, int transFlag,
+int PutGraphByDevice(const DeviceGraph& graph, int x, int y, float xf, float yf, int transFlag,
                      int flag) {
-  if (!PrepareGraph(record, (transFlag ? 1 : 0) | (flag ? 2 : 0))) return -1;
+  if (!PrepareGraph(graph, (transFlag ? 1 : 0) | (flag ? 2 : 0))) return -1;
   const DeviceCoreInputs& inputs = GetDeviceCoreInputs();
   const IntRect& area = inputs.drawArea;
-  const bool inside = x >= area.left && y >= area.top && x + record->width <= area.right &&
-                      y + record->height <= area.bottom;
-  DrawPieces(record, xf - 0.5f, yf - 0.5f, 1.0f, 1.0f, inside, inputs.drawAreaF);
+  const bool inside = x >= area.left && y >= area.top && x + graph.width <= area.right &&
+                      y + graph.height <= area.bottom;
+  DrawPieces(graph, xf - 0.5f, yf - 0.5f, 1.0f, 1.0f, inside, inputs.drawAreaF);
   return 0;
 }
 
 int PutGraphStretchedByDevice(int x1, int y1, int x2, int y2, float x1f, float y1f, float x2f,
-                              float y2f, GraphRecord* record, int transFlag, int integerCorners) {
+                              float y2f, const DeviceGraph& graph, int transFlag, int integerCorners) {
   if (!GetDeviceOps() || x1 == x2 || y1 == y2) return -1;
   const DeviceCoreInputs& inputs = GetDeviceCoreInputs();
   const int keep = integerCorners && inputs.filterMode != 1 ? 2 : 0;
-  if (!PrepareGraph(record, (transFlag ? 1 : 0) | keep)) return -1;
-  const float sx = (x2f - x1f) / record->width;
-  const float sy = (y2f - y1f) / record->height;
+  if (!PrepareGraph(graph, (transFlag ? 1 : 0) | keep)) return -1;
+  const float sx = (x2f - x1f) / graph.width;
+  const float sy = (y2f - y1f) / graph.height;
   const IntRect& area = inputs.drawArea;
   const int minX = x1 < x2 ? x1 : x2, maxX = x1 < x2 ? x2 : x1;
   const int minY = y1 < y2 ? y1 : y2, maxY = y1 < y2 ? y2 : y1;
@@ -192,36 +190,36 @@ int PutGraphStretchedByDevice(int x1, int y1, int x2, int y2, float x1f, float y
       minX >= area.left && minY >= area.top && maxX <= area.right && maxY <= area.bottom;
   const float clipBox[4] = {inputs.drawAreaF[0] - 0.5f, inputs.drawAreaF[1] - 0.5f,
                             inputs.drawAreaF[2] - 0.5f, inputs.drawAreaF[3] - 0.5f};
-  DrawPieces(record, x1f - 0.5f, y1f - 0.5f, sx, sy, inside, clipBox);
+  DrawPieces(graph, x1f - 0.5f, y1f - 0.5f, sx, sy, inside, clipBox);
   return 0;
 }
 
-int PutGraphQuadByDevice(GraphRecord* record, int x1, int y1, int x2, int y2, int x3, int y3,
+int PutGraphQuadByDevice(const DeviceGraph& graph, int x1, int y1, int x2, int y2, int x3, int y3,
                          int x4, int y4, int transFlag) {
   DeviceOps* ops = GetDeviceOps();
   if (!ops) return -1;
   if (x1 == x3 && x2 == x4 && y1 == y2 && y3 == y4) {
     return PutGraphStretchedByDevice(x1, y1, x4, y4, static_cast<float>(x1),
                                      static_cast<float>(y1), static_cast<float>(x4),
-                                     static_cast<float>(y4), record, transFlag, 1);
+                                     static_cast<float>(y4), graph, transFlag, 1);
   }
   const DeviceCoreInputs& inputs = GetDeviceCoreInputs();
   if (inputs.blendGraph == -1) {
     return PutGraphQuadFloatByDevice(
         static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
         static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
-        static_cast<float>(x4), static_cast<float>(y4), record, transFlag);
+        static_cast<float>(x4), static_cast<float>(y4), graph, transFlag);
   }
   FlushVertexBatch();
-  if (!PrepareGraph(record, (transFlag ? 1 : 0) | 2)) return -1;
+  if (!PrepareGraph(graph, (transFlag ? 1 : 0) | 2)) return -1;
   DeviceStateCache& cache = GetDeviceStateCache();
-  const float w = static_cast<float>(record->width), h = static_cast<float>(record->height);
+  const float w = static_cast<float>(graph.width), h = static_cast<float>(graph.height);
   const float px[4] = {static_cast<float>(x1), static_cast<float>(x2), static_cast<float>(x3),
                        static_cast<float>(x4)};
   const float py[4] = {static_cast<float>(y1), static_cast<float>(y2), static_cast<float>(y3),
                        static_cast<float>(y4)};
-  for (int i = 0; i < record->drawPieceCount; ++i) {
-    const GraphDrawPiece& piece = record->drawPieces[i];
+  for (int i = 0; i < graph.pieceCount; ++i) {
+    const GraphDrawPiece& piece = graph.pieces[i];
     const int type = UsePieceTexture(piece);
     if (type != 1 && type != 2) continue;
     GraphVertex v[4];
@@ -261,26 +259,26 @@ int PutGraphQuadByDevice(GraphRecord* record, int x1, int y1, int x2, int y2, in
 }
 
 int PutGraphQuadFloatByDevice(float x1, float y1, float x2, float y2, float x3, float y3,
-                              float x4, float y4, GraphRecord* record, int transFlag) {
+                              float x4, float y4, const DeviceGraph& graph, int transFlag) {
   if (!GetDeviceOps()) return -1;
   if (GetDeviceCoreInputs().blendGraph != -1) {
-    return PutGraphQuadByDevice(record, static_cast<int>(x1), static_cast<int>(y1),
+    return PutGraphQuadByDevice(graph, static_cast<int>(x1), static_cast<int>(y1),
                                 static_cast<int>(x2), static_cast<int>(y2), static_cast<int>(x3),
                                 static_cast<int>(y3), static_cast<int>(x4), static_cast<int>(y4),
                                 transFlag);
   }
-  if (!PrepareGraph(record, (transFlag ? 1 : 0) | 2)) return -1;
+  if (!PrepareGraph(graph, (transFlag ? 1 : 0) | 2)) return -1;
   // Pixel centres sit half a pixel inside the corners, as in the position
   // and stretched draws; without the shift they would sample exactly on
   // texel edges and drop or double texels.
   const float q[4][2] = {
       {x1 - 0.5f, y1 - 0.5f}, {x2 - 0.5f, y2 - 0.5f}, {x3 - 0.5f, y3 - 0.5f}, {x4 - 0.5f, y4 - 0.5f}};
-  if (record->drawPieceCount == 1) {
-    return PutGraphQuadPieceByDevice(q, &record->drawPieces[0]);
+  if (graph.pieceCount == 1) {
+    return PutGraphQuadPieceByDevice(q, &graph.pieces[0]);
   }
-  const double w = record->width, h = record->height;
-  for (int i = 0; i < record->drawPieceCount; ++i) {
-    const GraphDrawPiece& piece = record->drawPieces[i];
+  const double w = graph.width, h = graph.height;
+  for (int i = 0; i < graph.pieceCount; ++i) {
+    const GraphDrawPiece& piece = graph.pieces[i];
     float mapped[4][2];
     for (int k = 0; k < 4; ++k) {
       const double s = piece.corners[k][0] / w, t = piece.corners[k][1] / h;

@@ -48,6 +48,7 @@ int CountUnlinkedDeviceCoreHooks() {
       reinterpret_cast<const void*>(hooks.setViewportMatrix),
       reinterpret_cast<const void*>(hooks.releaseAllGraphTextures),
       reinterpret_cast<const void*>(hooks.createAllGraphTextures),
+      reinterpret_cast<const void*>(hooks.refreshGraphTextures),
       reinterpret_cast<const void*>(hooks.getGraphTexture),
       reinterpret_cast<const void*>(hooks.createGraphFromFileImage),
       reinterpret_cast<const void*>(hooks.getGraphTransColor),

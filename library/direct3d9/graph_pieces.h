@@ -1,6 +1,7 @@
 // The device-side pieces of a hardware graph: the textures its original is
 // cut into and the part of each that a graph covers. The graphics core lays
-// them out; the device back ends turn them into vertices.
+// them out; the device back ends turn them into vertices, given a graph as
+// a DeviceGraph.
 #ifndef OMBREL_DIRECT3D9_GRAPH_PIECES_H
 #define OMBREL_DIRECT3D9_GRAPH_PIECES_H
 
@@ -35,6 +36,20 @@ struct GraphDrawPiece {
   // to top-right.
   uint8_t cornerFlags[4];
   GraphTexturePiece* texturePiece;
+};
+
+// What a graph draw takes of a graph.
+struct DeviceGraph {
+  int width;
+  int height;
+  // The eight flag bytes of the graph's image (byte 1 alpha channel, byte 7
+  // colour key); null when the graph has no image.
+  const uint8_t* imageFlags;
+  // The graphics core's image behind the pieces, null for none: the device
+  // only hands it back to the core to bring the textures up to date.
+  void* image;
+  int pieceCount;
+  const GraphDrawPiece* pieces;
 };
 
 #endif

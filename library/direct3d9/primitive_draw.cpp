@@ -9,8 +9,6 @@
 #include "direct3d9/device_prepare.h"
 #include "direct3d9/device_state_cache.h"
 #include "direct3d9/vertex_batch.h"
-#include "graphics/graph_handles.h"
-#include "graphics/graph_textures.h"
 
 namespace {
 
@@ -176,7 +174,7 @@ int DrawIndexedGridByDevice(int cols, const void* vertices, int rows) {
   return 0;
 }
 
-int PutVertexListByDevice(int flag3D, GraphRecord* record, void* vertices, int count,
+int PutVertexListByDevice(int flag3D, const DeviceGraph* graph, void* vertices, int count,
                           int primitiveType, int extraFlags, int vertexForm, int mirror) {
   DeviceOps* ops = GetDeviceOps();
   if (!ops) return -1;
@@ -191,13 +189,13 @@ int PutVertexListByDevice(int flag3D, GraphRecord* record, void* vertices, int c
   void* texture = nullptr;
   const uint8_t* imageFlags = nullptr;
   const GraphDrawPiece* first = nullptr;
-  if (record && record->original) {
-    RefreshGraphTextures(record->original);
-    if (record->drawPieceCount > 0) {
-      first = &record->drawPieces[0];
+  if (graph && graph->image) {
+    GetDeviceCoreInputs().hooks.refreshGraphTextures(graph->image);
+    if (graph->pieceCount > 0) {
+      first = &graph->pieces[0];
       texture = first->texturePiece->texture;
     }
-    imageFlags = &record->original->hardwareImage;
+    imageFlags = graph->imageFlags;
     SetDeviceTexture(texture);
   } else if (cache.drawTexture) {
     SetDeviceTexture(nullptr);

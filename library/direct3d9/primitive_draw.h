@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "Ombrel.h"
+#include "direct3d9/graph_pieces.h"
 
 // Each returns 0, or -1 without a device.
 int PaintFilledBoxByDevice(int x1, int y1, int x2, int y2, ColorCode color);
@@ -16,12 +17,12 @@ int PaintLineByDevice(int x1, int y1, int x2, int y2, ColorCode color);
 // degenerate triangles; -1 for fewer than two columns or rows (or more than
 // 499 columns).
 int DrawIndexedGridByDevice(int cols, const void* vertices, int rows);
-struct GraphRecord;
 // Draws the caller's 28-byte pre-transformed vertices (x y z rhw diffuse u
-// v) at once, with the graph's first texture or none. Vertex form 1 fills
+// v) at once, with the graph's first texture, or none for a null graph or
+// one without an image. Vertex form 1 fills
 // the texture coordinates of each six-vertex rectangle from the graph's
 // first piece, mirrored when asked. 0, or -1 without a device.
-int PutVertexListByDevice(int flag3D, GraphRecord* record, void* vertices, int count,
+int PutVertexListByDevice(int flag3D, const DeviceGraph* graph, void* vertices, int count,
                           int primitiveType, int extraFlags, int vertexForm, int mirror);
 // Keeps a copy of the back buffer as render target; 0 or -1.
 int SwitchToSubBackBuffer();

@@ -65,6 +65,10 @@ int CreateFromFileImage(const void* bytes, int size) {
 
 int Remove(int graph) { return RemoveGraph(graph, 0); }
 
+int RefreshTextures(void* image) {
+  return RefreshGraphTextures(static_cast<GraphOriginalImage*>(image));
+}
+
 void ReleaseTextures() { ReleaseAllGraphTextures(); }
 void CreateTextures() { CreateAllGraphTextures(); }
 
@@ -102,6 +106,7 @@ void LinkDeviceCoreHooks() {
   hooks.removeGraph = Remove;
   hooks.releaseAllGraphTextures = ReleaseTextures;
   hooks.createAllGraphTextures = CreateTextures;
+  hooks.refreshGraphTextures = RefreshTextures;
   hooks.getGraphTexture = GetGraphTexture;
   hooks.getGraphSurface = GetGraphSurface;
   hooks.applyLightHandles = [] { ApplyLightHandles(); };

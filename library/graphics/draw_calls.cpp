@@ -181,7 +181,7 @@ int PutGraph(int x, int y, int graph, int transFlag) {
   MaskedDrawScope mask(rect);
   if (record->original->hardwareImage) {
     return DrawByDevice(rect, [&] {
-      return PutGraphByDevice(record, x, y, static_cast<float>(x), static_cast<float>(y),
+      return PutGraphByDevice(DeviceGraphOf(*record), x, y, static_cast<float>(x), static_cast<float>(y),
                               transFlag, 1);
     });
   }
@@ -199,7 +199,7 @@ int PutGraphStretched(int x1, int y1, int x2, int y2, int graph, int transFlag) 
     return DrawByDevice(OrderedRect(x1, y1, x2, y2), [&] {
       return PutGraphStretchedByDevice(x1, y1, x2, y2, static_cast<float>(x1),
                                        static_cast<float>(y1), static_cast<float>(x2),
-                                       static_cast<float>(y2), record, transFlag, 1);
+                                       static_cast<float>(y2), DeviceGraphOf(*record), transFlag, 1);
     });
   }
   const IntRect rect = {x1, y1, x2, y2};
@@ -214,7 +214,8 @@ int PutGraphStretchedFloat(float x1, float y1, float x2, float y2, int graph, in
     GraphRecord* record = GuardGraphCall(graph, &result);
     if (!record) return result;
     return PutGraphStretchedByDevice(TruncFloatToInt(x1), TruncFloatToInt(y1), TruncFloatToInt(x2),
-                                     TruncFloatToInt(y2), x1, y1, x2, y2, record, transFlag, 0);
+                                     TruncFloatToInt(y2), x1, y1, x2, y2, DeviceGraphOf(*record),
+                                     transFlag, 0);
   }
   return PutGraphStretched(TruncFloatToInt(x1), TruncFloatToInt(y1), TruncFloatToInt(x2),
                            TruncFloatToInt(y2), graph, transFlag);
@@ -275,7 +276,8 @@ int PutGraphQuad(float x1, float y1, float x2, float y2, float x3, float y3, flo
   if (record->original->hardwareImage) {
     // The public corners run clockwise; the device takes them row by row.
     return DrawByDevice(bounds, [&] {
-      return PutGraphQuadFloatByDevice(x1, y1, x2, y2, x4, y4, x3, y3, record, transFlag);
+      return PutGraphQuadFloatByDevice(x1, y1, x2, y2, x4, y4, x3, y3, DeviceGraphOf(*record),
+                                       transFlag);
     });
   }
   // Corners run clockwise from the source's top-left; the triangles take
@@ -410,8 +412,9 @@ int DrawVertexList(const void* vertices, int count, int primitiveType, int graph
     memcpy(out + 20, &v.u, 4);
     memcpy(out + 24, &v.v, 4);
   }
-  const int result = PutVertexListByDevice(0, record, converted, count, primitiveType,
-                                           transFlag ? 1 : 0, 0, 0);
+  const DeviceGraph view = record ? DeviceGraphOf(*record) : DeviceGraph{};
+  const int result = PutVertexListByDevice(0, record ? &view : nullptr, converted, count,
+                                           primitiveType, transFlag ? 1 : 0, 0, 0);
   FreeTrackedMemory(converted);
   return result;
 }

@@ -61,6 +61,17 @@ GraphRecord* GetGraphRecord(int value) {
 
 int CheckGraphHandle(int value) { return GetGraphRecord(value) ? 1 : 0; }
 
+DeviceGraph DeviceGraphOf(const GraphRecord& record) {
+  DeviceGraph graph = {};
+  graph.width = record.width;
+  graph.height = record.height;
+  if (record.original) graph.imageFlags = &record.original->hardwareImage;
+  graph.image = record.original;
+  graph.pieceCount = record.drawPieceCount;
+  graph.pieces = record.drawPieces;
+  return graph;
+}
+
 int QueryGraphSize(int graph, int* width, int* height) {
   int w = 0;
   int h = 0;

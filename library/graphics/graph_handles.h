@@ -93,6 +93,9 @@ int SetupDerivedGraph(int source, int graph, int x, int y, int width, int height
 // a software original has none.
 int ReleaseGraphTargetSurfaces(GraphOriginalImage* original);
 
+// The graph as the device's draws take it.
+DeviceGraph DeviceGraphOf(const GraphRecord& record);
+
 // Graph set-up's fresh table: deletes every graph still in it, whatever the
 // state of the graphics system, so that no record is lost.
 void ResetGraphHandleTable();

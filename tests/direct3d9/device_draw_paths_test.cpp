@@ -12,6 +12,7 @@
 #include "direct3d9/d3d_types.h"
 #include "direct3d9/device_state_cache.h"
 #include "direct3d9/vertex_batch.h"
+#include "graphics/device_core_link.h"
 #include "graphics/graph_handles.h"
 #include "support/recording_device_ops.h"
 
@@ -41,23 +42,26 @@ class DeviceDrawPathsTest : public RecordingDeviceTest {
     record_.width = record_.height = 32;
     record_.drawPieceCount = 1;
     record_.drawPieces = &piece_;
+    graph_ = DeviceGraphOf(record_);
+    LinkDeviceCoreHooks();
   }
   int texture_ = 0;
   GraphTexturePiece texturePiece_ = {};
   GraphOriginalImage original_ = {};
   GraphDrawPiece piece_ = {};
   GraphRecord record_ = {};
+  DeviceGraph graph_ = {};
 };
 
 TEST_F(DeviceDrawPathsTest, ARotatedRectangleGoesThroughTheBatch) {
   // A square turned by 45 degrees: a parallelogram.
-  ASSERT_EQ(PutGraphQuadFloatByDevice(100, 50, 150, 100, 50, 100, 100, 150, &record_, 0), 0);
+  ASSERT_EQ(PutGraphQuadFloatByDevice(100, 50, 150, 100, 50, 100, 100, 150, graph_, 0), 0);
   EXPECT_EQ(GetDeviceStateCache().batch.count, 6);
   EXPECT_EQ(ops_.Count("DrawIndexedPrimitiveUP"), 0u);
 }
 
 TEST_F(DeviceDrawPathsTest, ATrapezoidIsOneGridDrawOfSevenJoinedStrips) {
-  ASSERT_EQ(PutGraphQuadFloatByDevice(100, 50, 140, 50, 60, 150, 180, 150, &record_, 0), 0);
+  ASSERT_EQ(PutGraphQuadFloatByDevice(100, 50, 140, 50, 60, 150, 180, 150, graph_, 0), 0);
   ASSERT_EQ(ops_.Count("DrawIndexedPrimitiveUP"), 1u);
   for (const DeviceCall& call : ops_.calls) {
     if (call.name != "DrawIndexedPrimitiveUP") continue;
@@ -69,7 +73,7 @@ TEST_F(DeviceDrawPathsTest, ATrapezoidIsOneGridDrawOfSevenJoinedStrips) {
 }
 
 TEST_F(DeviceDrawPathsTest, AnUprightQuadWithIntegerCornersIsAStretchedDraw) {
-  ASSERT_EQ(PutGraphQuadByDevice(&record_, 10, 20, 74, 20, 10, 84, 74, 84, 0), 0);
+  ASSERT_EQ(PutGraphQuadByDevice(graph_, 10, 20, 74, 20, 10, 84, 74, 84, 0), 0);
   EXPECT_EQ(GetDeviceStateCache().batch.count, 6);
   float x, y;
   memcpy(&x, GetDeviceStateCache().batch.buffers[0][1] + 3 * 28, 4);
@@ -85,7 +89,7 @@ TEST_F(DeviceDrawPathsTest, UnderABlendGraphAFreeQuadIsAStripOnTruncatedCorners)
   SetDeviceBlendTexture(&blendTexture, 10, 0);
   cache.blendTextureInvWidth = cache.blendTextureInvHeight = 1.0f / 32;
   ASSERT_EQ(PutGraphQuadFloatByDevice(10.9f, 20.7f, 50.2f, 22.0f, 12.0f, 60.5f, 55.0f, 66.0f,
-                                      &record_, 0),
+                                      graph_, 0),
             0);
   ASSERT_EQ(ops_.Count("DrawPrimitiveUP"), 1u);
   for (const DeviceCall& call : ops_.calls) {
@@ -103,8 +107,8 @@ TEST_F(DeviceDrawPathsTest, UnderABlendGraphAFreeQuadIsAStripOnTruncatedCorners)
 }
 
 TEST_F(DeviceDrawPathsTest, AStretchToNoWidthIsRefusedAndReversedCornersMirror) {
-  EXPECT_EQ(PutGraphStretchedByDevice(5, 5, 5, 40, 5, 5, 5, 40, &record_, 0, 1), -1);
-  ASSERT_EQ(PutGraphStretchedByDevice(40, 5, 8, 37, 40, 5, 8, 37, &record_, 0, 1), 0);
+  EXPECT_EQ(PutGraphStretchedByDevice(5, 5, 5, 40, 5, 5, 5, 40, graph_, 0, 1), -1);
+  ASSERT_EQ(PutGraphStretchedByDevice(40, 5, 8, 37, 40, 5, 8, 37, graph_, 0, 1), 0);
   const uint8_t* v = GetDeviceStateCache().batch.buffers[0][1];
   float x0, x1, u0;
   memcpy(&x0, v, 4);
@@ -118,10 +122,10 @@ TEST_F(DeviceDrawPathsTest, AStretchToNoWidthIsRefusedAndReversedCornersMirror) 
 
 TEST_F(DeviceDrawPathsTest, WithoutADeviceEveryBackEndRefuses) {
   InstallDeviceOps(nullptr);
-  EXPECT_EQ(PutGraphByDevice(&record_, 0, 0, 0, 0, 0, 1), -1);
-  EXPECT_EQ(PutGraphStretchedByDevice(0, 0, 9, 9, 0, 0, 9, 9, &record_, 0, 1), -1);
-  EXPECT_EQ(PutGraphQuadFloatByDevice(0, 0, 9, 0, 0, 9, 9, 9, &record_, 0), -1);
-  EXPECT_EQ(PutGraphQuadByDevice(&record_, 0, 0, 9, 0, 0, 9, 9, 9, 0), -1);
+  EXPECT_EQ(PutGraphByDevice(graph_, 0, 0, 0, 0, 0, 1), -1);
+  EXPECT_EQ(PutGraphStretchedByDevice(0, 0, 9, 9, 0, 0, 9, 9, graph_, 0, 1), -1);
+  EXPECT_EQ(PutGraphQuadFloatByDevice(0, 0, 9, 0, 0, 9, 9, 9, graph_, 0), -1);
+  EXPECT_EQ(PutGraphQuadByDevice(graph_, 0, 0, 9, 0, 0, 9, 9, 9, 0), -1);
 }
 
 }  // namespace
