@@ -6,9 +6,9 @@
 
 #include <string.h>
 
+#include "direct3d9/core_inputs.h"
 #include "direct3d9/device_services.h"
 #include "direct3d9/direct3d_state.h"
-#include "graphics/screen_settings.h"
 #include "system/tracked_memory.h"
 
 namespace {
@@ -67,7 +67,7 @@ int DeleteRecord(HandleTable& table, int handle) {
 }
 
 int DeleteAll(HandleTable& table) {
-  if (!GetScreenSettings().graphicsSetUp) return 0;
+  if (!ReadDeviceScreen().graphicsSetUp) return 0;
   for (int slot = 0; slot < table.endIndex; ++slot) {
     int handle = HandleAtSlot(&table, slot);
     if (handle >= 0) DeleteRecord(table, handle);

@@ -18,9 +18,38 @@ struct DeviceDepthSet {
   uint32_t depthBias;  // bits of a float
 };
 
+// The screen mode and the start-up switches of the graphics core.
+struct DeviceScreen {
+  int graphicsSetUp;
+  int width;
+  int height;
+  int colorBits;
+  int refreshRate;  // 0 = any
+  int hardwareRefused;
+  int windowRectSet;
+  int emulationRequested;  // the 320 x 240 emulation
+  int emulationActive;
+};
+
 // Graphics-core operations the layer calls; the graphics core links every
 // entry at start-up (CountUnlinkedDeviceCoreHooks checks it).
 struct DeviceCoreHooks {
+  // Read at each use: the core and the program change the screen in many
+  // places.
+  void (*describeScreen)(DeviceScreen* screen);
+  // What the device decides for the core's screen: a windowed screen takes
+  // the desktop's depth, and whether the hardware renderer is on.
+  void (*setScreenColorBits)(int colorBits);
+  void (*setHardwareOn)(int on);
+  // The display around the device: the DirectDraw object that paces
+  // presents, the full-screen display mode, the display-mode list and the
+  // refresh measurement.
+  int (*createDirectDrawObject)();
+  void (*releaseDirectDrawObject)();
+  int (*applyDisplayMode)();
+  void (*restoreDesktopDisplayMode)();
+  void (*freeDisplayModeList)();
+  void (*measureVSyncInterval)();
   void (*applyLightHandles)();
   void (*updateCombinedMatrices)();
   void (*setProjectionMatrix)(const Matrix44* matrix);
@@ -102,6 +131,8 @@ struct DeviceCoreInputs {
 };
 
 DeviceCoreInputs& GetDeviceCoreInputs();
+// The screen as the core describes it now.
+DeviceScreen ReadDeviceScreen();
 // How many hook entries are null.
 int CountUnlinkedDeviceCoreHooks();
 // Puts every field back to the graphics core's defaults.

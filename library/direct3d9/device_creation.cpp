@@ -11,9 +11,6 @@
 #include "direct3d9/vertex_batch.h"
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/surface_formats.h"
-#include "graphics/presentation.h"
-#include "graphics/screen_mode.h"
-#include "graphics/screen_settings.h"
 #include "system/os_version.h"
 #include "system/system_info.h"
 #include "system/system_state.h"
@@ -84,7 +81,7 @@ void ProbeMultiSample(Direct3DState& state, D3DPRESENT_PARAMETERS& parameters) {
 }
 
 PresentSetup CurrentPresentSetup(const Direct3DState& state, D3DFORMAT desktopFormat) {
-  const ScreenSettings& screen = GetScreenSettings();
+  const DeviceScreen screen = ReadDeviceScreen();
   PresentSetup setup = {};
   setup.windowMode = IsWindowMode() != 0;
   setup.windowedFullScreen = IsWindowedFullScreen();
@@ -198,10 +195,9 @@ int FillPresentParameters(const PresentSetup& setup, D3DPRESENT_PARAMETERS* para
 }
 
 bool IsWindowedFullScreen() {
-  const ScreenSettings& screen = GetScreenSettings();
-  return !IsWindowMode() && GetOsVersionCode() >= kOsWindowsVista &&
-         (screen.windowRectSet || GetScreen320x240EmulationRequest() ||
-          screen.emulation320x240Active);
+  if (IsWindowMode() || GetOsVersionCode() < kOsWindowsVista) return false;
+  const DeviceScreen screen = ReadDeviceScreen();
+  return screen.windowRectSet || screen.emulationRequested || screen.emulationActive;
 }
 
 int CreateDirect3DObject() {
@@ -237,7 +233,7 @@ int CreateDirect3DObject() {
 
 int CreateDirect3DDevice() {
   Direct3DState& state = GetDirect3DState();
-  ScreenSettings& screen = GetScreenSettings();
+  const DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
   if (!state.direct3D) return -1;
   if (state.device) {
     AppendLog("Direct3DDevice9 の解放 1\n");
@@ -257,9 +253,9 @@ int CreateDirect3DDevice() {
   if (setup.windowMode) {
     // The screen takes the desktop's depth.
     if (desktop.Format == D3DFMT_X8R8G8B8)
-      screen.colorBits = 32;
+      hooks.setScreenColorBits(32);
     else if (desktop.Format >= D3DFMT_R5G6B5 && desktop.Format <= D3DFMT_A1R5G5B5)
-      screen.colorBits = 16;
+      hooks.setScreenColorBits(16);
     EnableDwmComposition(state.disableDwm ? 0 : 1);
   } else if (!setup.windowedFullScreen) {
     EnableDwmComposition(0);
@@ -303,7 +299,7 @@ int CreateDirect3DDevice() {
     state.deviceEx->SetMaximumFrameLatency(1);
   }
   InstallDeviceOps(GetDirect3DDeviceOps());
-  MeasureVSyncInterval();
+  hooks.measureVSyncInterval();
 
   DeviceStateCache& cache = GetDeviceStateCache();
   cache.vertexShader = cache.pixelShader = cache.vertexDeclaration = nullptr;
@@ -330,7 +326,7 @@ int CreateDirect3DDevice() {
   DeviceFormatProbe probe(state);
   state.zBufferFormat = ChooseZBufferFormat(probe);
   if (state.zBufferFormat == 0) return -1;
-  if (ChooseTextureFormats(probe, state.screenFormat, screen.colorBits == 32,
+  if (ChooseTextureFormats(probe, state.screenFormat, ReadDeviceScreen().colorBits == 32,
                            state.textureFormats) != 0)
     return -1;
   LogCapabilities(state);
@@ -343,7 +339,7 @@ int CreateZBuffer() {
   if (!state.device) return -1;
   ReleaseInterface(state.zBuffer);
   AppendLog("Ｚバッファを作成します.... ");
-  const ScreenSettings& screen = GetScreenSettings();
+  const DeviceScreen screen = ReadDeviceScreen();
   state.zBufferWidth = SmallestPowerOfTwo(screen.width);
   state.zBufferHeight = SmallestPowerOfTwo(screen.height);
   HRESULT hr = state.device->CreateDepthStencilSurface(
@@ -365,7 +361,7 @@ int RecreateSubBackBuffer() {
   Direct3DState& state = GetDirect3DState();
   if (!state.device) return -1;
   ReleaseInterface(state.subBackBuffer);
-  const ScreenSettings& screen = GetScreenSettings();
+  const DeviceScreen screen = ReadDeviceScreen();
   HRESULT hr = state.device->CreateRenderTarget(
       screen.width, screen.height, static_cast<D3DFORMAT>(state.screenFormat),
       static_cast<D3DMULTISAMPLE_TYPE>(state.multiSampleType), state.multiSampleQuality, FALSE,
@@ -395,7 +391,7 @@ int SwitchToSubBackBuffer() {
 
 int InitializeDirect3D() {
   Direct3DState& state = GetDirect3DState();
-  ScreenSettings& screen = GetScreenSettings();
+  const DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
   state.d3d9Module = LoadLibraryA("d3d9.dll");
   if (!state.d3d9Module) {
     AppendLog("d3d9.dll の読み込みに失敗しました\n");
@@ -403,16 +399,16 @@ int InitializeDirect3D() {
   }
   // The DirectDraw object only paces presents; without it they are paced
   // by the clock alone, so its failure does not stop the start.
-  if (CreateDirectDrawObject() != 0)
+  if (hooks.createDirectDrawObject() != 0)
     AppendLog("DirectDraw オブジェクトなしで続行します、垂直同期待ちは時計だけで計ります\n");
   state.hardwareActive = 0;
-  screen.hardwareOn = 0;
-  if (!screen.hardwareRefused) {
-    bool attempt = !IsWindowedFullScreen() || ApplyDisplayMode() == 0;
+  hooks.setHardwareOn(0);
+  if (!ReadDeviceScreen().hardwareRefused) {
+    bool attempt = !IsWindowedFullScreen() || hooks.applyDisplayMode() == 0;
     if (attempt && CreateDirect3DObject() == 0 && CreateDirect3DDevice() == 0 &&
         CreateZBuffer() == 0) {
       state.hardwareActive = 1;
-      screen.hardwareOn = 1;
+      hooks.setHardwareOn(1);
       CreatePackShaders();
       if (state.shadersInUse) {
         CreateVertexDeclarations();
@@ -431,10 +427,10 @@ int InitializeDirect3D() {
     ReleaseInterface(state.direct3D);
     state.direct3DEx = nullptr;
   }
-  if (GetFullScreenFlag() && ApplyDisplayMode() != 0) {
-    ReleaseDirectDrawObject();
+  if (!IsWindowMode() && hooks.applyDisplayMode() != 0) {
+    hooks.releaseDirectDrawObject();
     return -1;
   }
-  MeasureVSyncInterval();
+  hooks.measureVSyncInterval();
   return 0;
 }

@@ -10,7 +10,6 @@
 #include "direct3d9/device_state_cache.h"
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/vertex_batch.h"
-#include "graphics/screen_settings.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ int InitializeDeviceStates() {
   DeviceStateCache& cache = GetDeviceStateCache();
   Direct3DState& state = GetDirect3DState();
   DeviceCoreInputs& inputs = GetDeviceCoreInputs();
-  const ScreenSettings& screen = GetScreenSettings();
+  const DeviceScreen screen = ReadDeviceScreen();
 
   InitializeVertexBatch();
   for (int s = 0; s < 8; ++s) {

@@ -10,8 +10,6 @@
 #include "direct3d9/device_state_cache.h"
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/model_system.h"
-#include "graphics/presentation.h"
-#include "graphics/screen_mode.h"
 
 namespace {
 
@@ -31,12 +29,13 @@ void ForEachRecord(HandleTable& table, Visit visit) {
 
 int TerminateDirect3D() {
   Direct3DState& state = GetDirect3DState();
+  const DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
   ReleaseModelBuffers();
   ReleaseVertexDeclarations();
   ReleasePackShaders();
   // A true full-screen device gives the display back itself.
   if (!IsWindowMode() && (!state.hardwareActive || IsWindowedFullScreen()))
-    RestoreDesktopDisplayMode();
+    hooks.restoreDesktopDisplayMode();
   ReleaseInterface(state.zBuffer);
   ReleaseInterface(state.subBackBuffer);
   ReleaseInterface(state.backBuffer);
@@ -53,13 +52,13 @@ int TerminateDirect3D() {
   state.deviceEx = nullptr;
   ReleaseInterface(state.direct3D);
   state.direct3DEx = nullptr;
-  ReleaseDirectDrawObject();
+  hooks.releaseDirectDrawObject();
   if (state.d3d9Module) {
     AppendLog("Direct3D9 DLL の解放 4\n");
     FreeLibrary(state.d3d9Module);
     state.d3d9Module = nullptr;
   }
-  FreeDisplayModeList();
+  hooks.freeDisplayModeList();
   return 0;
 }
 

@@ -37,11 +37,26 @@ Direct3DState& GetDirect3DState() { return state; }
 
 DeviceCoreInputs& GetDeviceCoreInputs() { return coreInputs; }
 
+DeviceScreen ReadDeviceScreen() {
+  DeviceScreen screen = {};
+  coreInputs.hooks.describeScreen(&screen);
+  return screen;
+}
+
 void ResetDeviceCoreInputs() { coreInputs = MakeDefaultInputs(); }
 
 int CountUnlinkedDeviceCoreHooks() {
   const DeviceCoreHooks& hooks = coreInputs.hooks;
   const void* entries[] = {
+      reinterpret_cast<const void*>(hooks.describeScreen),
+      reinterpret_cast<const void*>(hooks.setScreenColorBits),
+      reinterpret_cast<const void*>(hooks.setHardwareOn),
+      reinterpret_cast<const void*>(hooks.createDirectDrawObject),
+      reinterpret_cast<const void*>(hooks.releaseDirectDrawObject),
+      reinterpret_cast<const void*>(hooks.applyDisplayMode),
+      reinterpret_cast<const void*>(hooks.restoreDesktopDisplayMode),
+      reinterpret_cast<const void*>(hooks.freeDisplayModeList),
+      reinterpret_cast<const void*>(hooks.measureVSyncInterval),
       reinterpret_cast<const void*>(hooks.applyLightHandles),
       reinterpret_cast<const void*>(hooks.updateCombinedMatrices),
       reinterpret_cast<const void*>(hooks.setProjectionMatrix),

@@ -10,7 +10,6 @@
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/surface_formats.h"
 #include "direct3d9/vertex_batch.h"
-#include "graphics/screen_settings.h"
 
 namespace {
 
@@ -134,7 +133,7 @@ int UnlockDrawScreenPixels() {
 void ProbeBackBufferLock() {
   Direct3DState& state = GetDirect3DState();
   IDirect3DDevice9* device = state.device;
-  const ScreenSettings& screen = GetScreenSettings();
+  const DeviceScreen screen = ReadDeviceScreen();
   state.backBufferLockChosen = 0;
   int n = 256;
   while (n > screen.width || n > screen.height) n /= 2;

@@ -11,9 +11,24 @@
 #include "graphics/graph_creation.h"
 #include "graphics/graph_handles.h"
 #include "graphics/light_table.h"
+#include "graphics/presentation.h"
 #include "graphics/screen_images.h"
+#include "graphics/screen_mode.h"
 
 namespace {
+
+void DescribeScreen(DeviceScreen* out) {
+  const ScreenSettings& screen = GetScreenSettings();
+  out->graphicsSetUp = screen.graphicsSetUp;
+  out->width = screen.width;
+  out->height = screen.height;
+  out->colorBits = screen.colorBits;
+  out->refreshRate = screen.refreshRate;
+  out->hardwareRefused = screen.hardwareRefused;
+  out->windowRectSet = screen.windowRectSet;
+  out->emulationRequested = GetScreen320x240EmulationRequest();
+  out->emulationActive = screen.emulation320x240Active;
+}
 
 int DescribeTargetSoftImage(int drawTarget, GraphImage* view) {
   const SOFTIMG* image = GetPrimaryScreenSoftImg();
@@ -96,6 +111,15 @@ void SendBlendGraph(const DrawStateRecord& state) {
 
 void LinkDeviceCoreHooks() {
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
+  hooks.describeScreen = DescribeScreen;
+  hooks.setScreenColorBits = [](int colorBits) { GetScreenSettings().colorBits = colorBits; };
+  hooks.setHardwareOn = [](int on) { GetScreenSettings().hardwareOn = on; };
+  hooks.createDirectDrawObject = CreateDirectDrawObject;
+  hooks.releaseDirectDrawObject = ReleaseDirectDrawObject;
+  hooks.applyDisplayMode = ApplyDisplayMode;
+  hooks.restoreDesktopDisplayMode = RestoreDesktopDisplayMode;
+  hooks.freeDisplayModeList = FreeDisplayModeList;
+  hooks.measureVSyncInterval = [] { MeasureVSyncInterval(); };
   hooks.describeTargetSoftImage = DescribeTargetSoftImage;
   hooks.getGraphTransColor = GetTransColor;
   hooks.setGraphTransColor = SetTransColor;

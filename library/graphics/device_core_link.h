@@ -1,6 +1,6 @@
 // Keeps the device layer's copy of what it reads of the graphics core (the
-// draw target, its size and area) current, and hands it the graph
-// operations it calls back.
+// draw target, its size and area) current, and hands it the core
+// operations it calls back: the screen, the display and the graphs.
 #ifndef OMBREL_GRAPHICS_DEVICE_CORE_LINK_H
 #define OMBREL_GRAPHICS_DEVICE_CORE_LINK_H
 

@@ -17,6 +17,7 @@ class BufferHandlesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GetDirect3DState() = Direct3DState{};
+    LinkDeviceCoreHooks();
     GetScreenSettings().graphicsSetUp = 1;
   }
   void TearDown() override {
@@ -94,7 +95,6 @@ TEST_F(BufferHandlesTest, WithoutMixedVertexProcessingNoDeviceBufferIsMade) {
   EXPECT_EQ(RecreateVertexBufferObject(GetVertexBufferRecord(handle)), 0);
   EXPECT_EQ(GetVertexBufferRecord(handle)->object, nullptr);
   // The restore pass leaves the record without a device buffer too.
-  LinkDeviceCoreHooks();
   RestoreDeviceResources();
   EXPECT_EQ(GetVertexBufferRecord(handle)->object, nullptr);
   EXPECT_NE(GetVertexBufferRecord(handle), nullptr);

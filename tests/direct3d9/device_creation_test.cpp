@@ -9,6 +9,7 @@
 
 #include "Ombrel.h"
 #include "direct3d9/device_life.h"
+#include "graphics/device_core_link.h"
 #include "graphics/screen_settings.h"
 #include "support/log_capture.h"
 #include "system/os_version.h"
@@ -38,6 +39,7 @@ const WindowedFullScreenCase kWindowedFullScreenCases[] = {
 };
 
 TEST(DeviceCreationTest, WindowedFullScreenNeedsVistaAndAStandInForTheDisplayMode) {
+  LinkDeviceCoreHooks();
   SystemState& system = GetSystemState();
   ScreenSettings& screen = GetScreenSettings();
   const int windowMode = system.settings.windowMode;

@@ -4,6 +4,7 @@
 #include "direct3d9/device_state_cache.h"
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/vertex_batch.h"
+#include "graphics/device_core_link.h"
 
 size_t RecordingDeviceOps::Count(const std::string& name) const {
   size_t n = 0;
@@ -139,6 +140,7 @@ void RecordingDeviceTest::SetUp() {
   GetDeviceStateCache() = DeviceStateCache{};
   GetDirect3DState() = Direct3DState{};
   ResetDeviceCoreInputs();
+  LinkDeviceCoreHooks();
   InitializeVertexBatch();
   GetDeviceStateCache().alphaTestFuncOverride = -1;
   InstallDeviceOps(&ops_);
