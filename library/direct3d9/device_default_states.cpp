@@ -262,13 +262,13 @@ int ResendAllDeviceStates() {
 
   DeviceCoreHooks& hooks = inputs.hooks;
   FlushVertexBatch();
-  if (hooks.updateCombinedMatrices) hooks.updateCombinedMatrices();
+  hooks.updateCombinedMatrices();
   if (GetDirect3DState().hardwareActive) ops->SetTransform(D_D3DTS_WORLD, &inputs.world);
   FlushVertexBatch();
-  if (hooks.updateCombinedMatrices) hooks.updateCombinedMatrices();
+  hooks.updateCombinedMatrices();
   SetDeviceViewTransform(&inputs.view);
-  if (hooks.setProjectionMatrix) hooks.setProjectionMatrix(&inputs.projection);
-  if (hooks.setViewportMatrix) hooks.setViewportMatrix(&inputs.viewportMatrix);
+  hooks.setProjectionMatrix(&inputs.projection);
+  hooks.setViewportMatrix(&inputs.viewportMatrix);
 
   D_D3DMATERIAL9 material = cache.material;
   SetDeviceMaterial(&material);

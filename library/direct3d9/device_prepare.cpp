@@ -29,7 +29,7 @@ void PrepareShaders(DeviceOps* ops, DeviceStateCache& cache, int flags) {
 void PrepareLighting(DeviceStateCache& cache, DeviceCoreInputs& inputs, int flags) {
   if ((flags & kDrawLighting) && !inputs.lightingOff) {
     if (inputs.lightsChanged) {
-      if (inputs.hooks.applyLightHandles) inputs.hooks.applyLightHandles();
+      inputs.hooks.applyLightHandles();
     } else if (!cache.lightingEnable) {
       SetDeviceLighting(1);
     }

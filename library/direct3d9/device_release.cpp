@@ -64,7 +64,7 @@ int TerminateDirect3D() {
 
 int ReleaseDeviceResources() {
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
-  if (hooks.releaseAllGraphTextures) hooks.releaseAllGraphTextures();
+  hooks.releaseAllGraphTextures();
   auto releaseBuffer = [](BufferRecord* record) {
     if (record->object) record->object->Release();
     record->object = nullptr;
@@ -80,7 +80,7 @@ int ReleaseDeviceResources() {
 
 int RestoreDeviceResources() {
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
-  if (hooks.createAllGraphTextures) hooks.createAllGraphTextures();
+  hooks.createAllGraphTextures();
   ForEachRecord<BufferRecord>(GetVertexBufferTable(),
                               [](BufferRecord* record) { RecreateVertexBufferObject(record); });
   ForEachRecord<BufferRecord>(GetIndexBufferTable(),

@@ -51,7 +51,7 @@ void ClearSlot(ModelTable& table, int slot) {
 
 void RemoveTextureGraph(int graph) {
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
-  if (hooks.removeGraph) hooks.removeGraph(graph);
+  hooks.removeGraph(graph);
 }
 
 void RestoreTexture(const void* colorBytes, int colorSize, const void* alphaBytes, int alphaSize,
@@ -61,8 +61,7 @@ void RestoreTexture(const void* colorBytes, int colorSize, const void* alphaByte
                             bumpStrength, 0) != 0)
     return;
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
-  if (hooks.updateGraphFromGraphImagePair)
-    hooks.updateGraphFromGraphImagePair(&color, alphaBytes ? &alpha : nullptr, graph);
+  hooks.updateGraphFromGraphImagePair(&color, alphaBytes ? &alpha : nullptr, graph);
   FreeGraphImage(&color);
   FreeGraphImage(&alpha);
 }
@@ -104,15 +103,12 @@ int RestoreModelTextures() {
   if (!GetDirect3DState().device) return 0;
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
   int enabled = 0;
-  int color = hooks.getGraphTransColor ? hooks.getGraphTransColor(&enabled) : 0;
-  if (hooks.setGraphTransColor) hooks.setGraphTransColor(color, 0);
-  if (hooks.updateGraphFromFileImage) {
-    hooks.updateGraphFromFileImage(kWhiteTga, sizeof kWhiteTga, modelState.whiteGraph);
-    hooks.updateGraphFromFileImage(kFourStepRampTga, sizeof kFourStepRampTga,
-                                   modelState.rampGraph);
-  }
+  int color = hooks.getGraphTransColor(&enabled);
+  hooks.setGraphTransColor(color, 0);
+  hooks.updateGraphFromFileImage(kWhiteTga, sizeof kWhiteTga, modelState.whiteGraph);
+  hooks.updateGraphFromFileImage(kFourStepRampTga, sizeof kFourStepRampTga, modelState.rampGraph);
   FillGradationGraph(modelState.greyRampGraph);
-  if (hooks.setGraphTransColor) hooks.setGraphTransColor(color, enabled);
+  hooks.setGraphTransColor(color, enabled);
   for (int slot = 0; slot < modelState.bases.endIndex; ++slot) {
     void* entry = modelState.bases.slots[slot];
     if (!IsModelRecord(entry)) continue;

@@ -47,10 +47,10 @@ int FillGradationGraph(int graph) {
   }
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
   int enabled = 0;
-  int color = hooks.getGraphTransColor ? hooks.getGraphTransColor(&enabled) : 0;
-  if (hooks.setGraphTransColor) hooks.setGraphTransColor(color, 0);
-  if (hooks.updateGraphFromGraphImage) hooks.updateGraphFromGraphImage(&image, graph);
-  if (hooks.setGraphTransColor) hooks.setGraphTransColor(color, enabled);
+  int color = hooks.getGraphTransColor(&enabled);
+  hooks.setGraphTransColor(color, 0);
+  hooks.updateGraphFromGraphImage(&image, graph);
+  hooks.setGraphTransColor(color, enabled);
   FreeGraphImage(&image);
   return graph;
 }

@@ -73,16 +73,14 @@ int LockDrawScreenPixels(const IntRect* rect, GraphImage* out) {
   int w = rect->right - rect->left, h = rect->bottom - rect->top;
   if (!state.hardwareActive || !state.device) {
     GraphImage view = {};
-    if (!hooks.describeTargetSoftImage || hooks.describeTargetSoftImage(inputs.drawTarget, &view))
-      return -1;
+    if (hooks.describeTargetSoftImage(inputs.drawTarget, &view) != 0) return -1;
     out->format = view.format;
     out->pitch = view.pitch;
     out->pixels = static_cast<uint8_t*>(view.pixels) + rect->top * view.pitch +
                   rect->left * view.format.bytesPerPixel;
   } else {
     int colorKind = -1;
-    void* graphSurface = hooks.getGraphSurface ? hooks.getGraphSurface(inputs.drawTarget, &colorKind)
-                                               : nullptr;
+    void* graphSurface = hooks.getGraphSurface(inputs.drawTarget, &colorKind);
     IDirect3DSurface9* surface;
     int format;
     if (graphSurface && colorKind >= 0 && colorKind < kTextureFormatKinds) {

@@ -109,7 +109,7 @@ void SendBlendGraph(const DrawStateRecord& state) {
 
 }  // namespace
 
-void LinkDeviceCoreHooks() {
+int LinkDeviceCoreHooks() {
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
   hooks.describeScreen = DescribeScreen;
   hooks.setScreenColorBits = [](int colorBits) { GetScreenSettings().colorBits = colorBits; };
@@ -137,6 +137,10 @@ void LinkDeviceCoreHooks() {
   hooks.updateCombinedMatrices = UpdateCombinedMatrices;
   hooks.setProjectionMatrix = [](const Matrix44* matrix) { SetProjectionMatrix(matrix); };
   hooks.setViewportMatrix = [](const Matrix44* matrix) { SetViewportMatrix(matrix); };
+  const int unlinked = CountUnlinkedDeviceCoreHooks();
+  if (unlinked == 0) return 0;
+  AppendLogFormat("デバイス層から呼ぶグラフィックス関数のうち %d 個が設定されていません", unlinked);
+  return -1;
 }
 
 void SyncDeviceCoreDrawSettings() {

@@ -4,7 +4,9 @@
 #ifndef OMBREL_GRAPHICS_DEVICE_CORE_LINK_H
 #define OMBREL_GRAPHICS_DEVICE_CORE_LINK_H
 
-void LinkDeviceCoreHooks();
+// Links every entry of the device layer's hooks, which call them without a
+// check; 0, or -1 after a log line when an entry is left null.
+int LinkDeviceCoreHooks();
 // After every change of the draw target or its area.
 void SyncDeviceCoreDrawTarget();
 // After every change of the blend mode, parameter, bright, blend graph,

@@ -35,7 +35,7 @@ int SetupGraphicsSystem() {
   ScreenSettings& screen = GetScreenSettings();
   if (screen.graphicsSetUp) return 0;
   ResetGraphHandleTable();
-  LinkDeviceCoreHooks();
+  if (LinkDeviceCoreHooks() != 0) return -1;
   if (screen.width == 0) screen.width = kDefaultScreenWidth;
   if (screen.height == 0) screen.height = kDefaultScreenHeight;
   if (screen.colorBits == 0) screen.colorBits = kDefaultScreenColorBits;

@@ -6,6 +6,7 @@
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/embedded_images.h"
 #include "direct3d9/model_records.h"
+#include "graphics/device_core_link.h"
 #include "support/image_fixtures.h"
 
 namespace {
@@ -112,6 +113,7 @@ int CaptureUpdate(const GraphImage* image, int) {
 
 TEST(ModelSystemTest, GreyRampColumnsHoldTheirOwnLevel) {
   ResetDeviceCoreInputs();
+  LinkDeviceCoreHooks();
   GetDeviceCoreInputs().hooks.updateGraphFromGraphImage = CaptureUpdate;
   EXPECT_EQ(FillGradationGraph(77), 77);
   ResetDeviceCoreInputs();
