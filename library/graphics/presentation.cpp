@@ -7,6 +7,7 @@
 #include "direct3d9/vertex_batch.h"
 #include "graphics/draw_state.h"
 #include "graphics/draw_target.h"
+#include "graphics/log_overlay.h"
 #include "graphics/screen_images.h"
 #include "graphics/screen_settings.h"
 #include "system/layered_window.h"

@@ -6,6 +6,7 @@
 #include "graphics/draw_target.h"
 #include "graphics/graph_image.h"
 #include "graphics/graphics_startup.h"
+#include "graphics/log_overlay.h"
 #include "graphics/screen_mode.h"
 #include "graphics/screen_settings.h"
 #include "sound/sound_services.h"

@@ -23,6 +23,7 @@ set(platform_units
   library/graphics/graph_image_dib.cpp
   library/graphics/graph_texture_transfer.cpp
   library/graphics/graph_textures.cpp
+  library/graphics/log_overlay.cpp
   library/graphics/mask_screen_device.cpp
   library/graphics/presentation.cpp
   library/graphics/screen_images.cpp
@@ -59,7 +60,6 @@ set(platform_units
   library/system/layered_window.cpp
   library/system/library_startup.cpp
   library/system/log.cpp
-  library/system/log_overlay.cpp
   library/system/main_window.cpp
   library/system/menu_toolbar.cpp
   library/system/message_pump.cpp
