@@ -52,13 +52,11 @@ set(platform_units
   library/system/bound_dlls.cpp
   library/system/clock.cpp
   library/system/cursor_clipboard.cpp
-  library/system/fatal_exit.cpp
   library/system/file_access.cpp
   library/system/ime.cpp
   library/system/input_devices.cpp
   library/system/joypads.cpp
   library/system/layered_window.cpp
-  library/system/library_startup.cpp
   library/system/log.cpp
   library/system/main_window.cpp
   library/system/menu_toolbar.cpp
@@ -74,6 +72,8 @@ set(platform_units
   library/system/win_file_dir.cpp
   library/system/window_mode.cpp
   library/system/window_proc.cpp
+  library/startup/fatal_exit.cpp
+  library/startup/library_startup.cpp
   game/CPlayerBattle.cpp
   game/ErrorMessage.cpp
   game/GameEntry.cpp
