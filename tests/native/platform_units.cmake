@@ -23,6 +23,7 @@ set(platform_units
   library/graphics/graph_image_dib.cpp
   library/graphics/graph_texture_transfer.cpp
   library/graphics/graph_textures.cpp
+  library/graphics/layered_window.cpp
   library/graphics/log_overlay.cpp
   library/graphics/mask_screen_device.cpp
   library/graphics/presentation.cpp
@@ -56,7 +57,6 @@ set(platform_units
   library/system/ime.cpp
   library/system/input_devices.cpp
   library/system/joypads.cpp
-  library/system/layered_window.cpp
   library/system/log.cpp
   library/system/main_window.cpp
   library/system/menu_toolbar.cpp
