@@ -1,0 +1,11 @@
+// Movies shown in graphs: the frames a movie's graph shows are copied into
+// the graph's pixels whenever the movie's frame changes.
+#ifndef OMBREL_SOUND_MOVIE_GRAPHS_H
+#define OMBREL_SOUND_MOVIE_GRAPHS_H
+
+struct MovieRecord;
+
+// The movie's frame callback: shows the movie's current frame in the graph.
+void CopyMovieFrameToGraph(MovieRecord* movie, int graph);
+
+#endif
