@@ -3,10 +3,9 @@
 #include "graphics/draw_state.h"
 #include "graphics/graph_creation.h"
 #include "graphics/graph_handles.h"
+#include "graphics/graph_movies.h"
 #include "graphics/graph_textures.h"
 #include "graphics/screen_settings.h"
-#include "sound/movie_graphs.h"
-#include "sound/movie_services.h"
 #include "system/log.h"
 #include "system/message_pump.h"
 
@@ -53,11 +52,11 @@ int LoadMovieGraph(const char* fileName, int movieArg) {
   const DrawStateRecord saved = state;
   int width = 0;
   int height = 0;
-  const int movie = OpenMovie(fileName, &width, &height, movieArg);
+  int alpha = 0;
+  const int movie = GraphMovies().open(fileName, movieArg, &width, &height, &alpha);
   if (movie < 0) {
     return AppendLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fileName);
   }
-  const MovieRecord* record = GetMovieRecord(movie);
   const int screenBits = GetScreenSettings().colorBits;
   state.createColorBits = screenBits != 0 ? screenBits : 16;
   state.movieGraphCreating = 1;
@@ -66,7 +65,7 @@ int LoadMovieGraph(const char* fileName, int movieArg) {
   state.createDrawValid = 1;
   const int graph = AddGraphHandle();
   const int setup =
-      SetupGraphOriginalImage(-1, graph, width, height, record ? record->alpha : 0, 0, 0);
+      SetupGraphOriginalImage(-1, graph, width, height, alpha, 0, 0);
   state.createColorBits = saved.createColorBits;
   state.movieGraphCreating = saved.movieGraphCreating;
   state.createAlphaTest = saved.createAlphaTest;
@@ -75,11 +74,11 @@ int LoadMovieGraph(const char* fileName, int movieArg) {
   if (setup != 0) {
     AppendLogFormat("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s",
                     fileName);
-    CloseMovieHandle(movie);
+    GraphMovies().close(movie);
     return -1;
   }
   GetGraphRecord(graph)->movie = movie;
-  SetMovieFrameCallback(movie, CopyMovieFrameToGraph, graph);
+  GraphMovies().showInGraph(movie, graph);
   return graph;
 }
 

@@ -3,9 +3,28 @@
 #include <cstring>
 
 #include "graphics/graph_handles.h"
+#include "graphics/graph_movies.h"
 #include "graphics/graph_textures.h"
 #include "software_renderer/soft_image_convert.h"
 #include "sound/movie_services.h"
+
+namespace {
+
+int OpenGraphMovie(const char* fileName, int modeFlag, int* width, int* height, int* alpha) {
+  const int movie = OpenMovie(fileName, width, height, modeFlag);
+  if (movie < 0) return movie;
+  const MovieRecord* record = GetMovieRecord(movie);
+  *alpha = record ? record->alpha : 0;
+  return movie;
+}
+
+int ShowMovieInGraph(int movie, int graph) {
+  return SetMovieFrameCallback(movie, CopyMovieFrameToGraph, graph);
+}
+
+int UpdateGraphMovieFrame(int movie) { return UpdateMovieFrame(movie, 0); }
+
+}  // namespace
 
 void CopyMovieFrameToGraph(MovieRecord* movie, int graph) {
   GraphRecord* record = GetGraphRecord(graph);
@@ -38,4 +57,8 @@ void CopyMovieFrameToGraph(MovieRecord* movie, int graph) {
   alpha.pixels = static_cast<uint8_t*>(frame.pixels) + colour.width * frame.format.bytesPerPixel;
   ConvertGraphImageToSoftImg(&colour, &alpha, &record->view, 0, 0, record->width, record->height,
                              0, 0, 0);
+}
+
+void LinkGraphMovies() {
+  SetGraphMovieOps({OpenGraphMovie, ShowMovieInGraph, UpdateGraphMovieFrame, CloseMovieHandle});
 }

@@ -7,5 +7,8 @@ struct MovieRecord;
 
 // The movie's frame callback: shows the movie's current frame in the graph.
 void CopyMovieFrameToGraph(MovieRecord* movie, int graph);
+// Fills the graphics core's movie operations with the movie handles' own;
+// start-up calls it before the graphics core is set up.
+void LinkGraphMovies();
 
 #endif

@@ -9,6 +9,7 @@
 #include "graphics/log_overlay.h"
 #include "graphics/screen_mode.h"
 #include "graphics/screen_settings.h"
+#include "sound/movie_graphs.h"
 #include "sound/sound_services.h"
 #include "system/api_guard.h"
 #include "system/archive_cache.h"
@@ -117,6 +118,10 @@ void EndStartedParts() {
   EndCom();
 }
 
+// The links through which the lower rooms reach the ones above them; made
+// before any of them starts.
+void LinkSubsystems() { LinkGraphMovies(); }
+
 void RestoreStartDirectory() {
   const char* startDirectory = State().settings.startDirectory;
   if (startDirectory[0] != '\0') GetFileAccessTable()->SetDir(startDirectory);
@@ -128,6 +133,7 @@ int InitLibraryCore() {
   SystemState& state = State();
   if (state.run.initialised) return 0;
   state.settings.initialising = 1;
+  LinkSubsystems();
   BindSystemDlls();
   SettleFullScreenMode();
   InitYUVToRGBTables();
