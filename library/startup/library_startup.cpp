@@ -9,8 +9,8 @@
 #include "graphics/log_overlay.h"
 #include "graphics/screen_mode.h"
 #include "graphics/screen_settings.h"
-#include "sound/movie_graphs.h"
 #include "sound/sound_services.h"
+#include "startup/subsystem_links.h"
 #include "system/api_guard.h"
 #include "system/archive_cache.h"
 #include "system/bound_dlls.h"
@@ -118,10 +118,6 @@ void EndStartedParts() {
   EndCom();
 }
 
-// The links through which the lower rooms reach the ones above them; made
-// before any of them starts.
-void LinkSubsystems() { LinkGraphMovies(); }
-
 void RestoreStartDirectory() {
   const char* startDirectory = State().settings.startDirectory;
   if (startDirectory[0] != '\0') GetFileAccessTable()->SetDir(startDirectory);
@@ -181,6 +177,7 @@ void UndoStartedParts() {
   EndStartedParts();
   RetireWindow();
   RestoreStartDirectory();
+  UnlinkSubsystems();
   State().settings.initialising = 0;
 }
 
@@ -195,6 +192,7 @@ int EndLibraryCore() {
   ReleaseUnusedArchives();
   DumpTrackedMemory();
   UnbindSystemDlls();
+  UnlinkSubsystems();
   return 0;
 }
 
