@@ -1,6 +1,6 @@
 // The links through which the lower rooms reach the ones above them without
-// including them: the graphics core's movie operations and the message
-// pass's per-frame services.
+// including them: the graphics core's movie operations, the message pass's
+// per-frame services and the main window's links to the screen and movies.
 #ifndef OMBREL_STARTUP_SUBSYSTEM_LINKS_H
 #define OMBREL_STARTUP_SUBSYSTEM_LINKS_H
 

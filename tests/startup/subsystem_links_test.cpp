@@ -7,6 +7,7 @@
 #include "graphics/graph_movies.h"
 #include "support/library_session.h"
 #include "system/frame_services.h"
+#include "system/window_links.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ TEST(SubsystemLinksTest, StartUpFillsEveryLinkAndShutDownEndsTheFrameServices) {
     LibrarySession session(options);
     ASSERT_EQ(session.result(), 0);
     EXPECT_EQ(NullEntries(GraphMovies()), 0);
+    EXPECT_EQ(NullEntries(GetWindowLinks()), 0);
     // The sound refills, the music and the movie overlays.
     EXPECT_EQ(FrameServiceCount(), 3);
     EXPECT_EQ(PumpMessages(), 0);
