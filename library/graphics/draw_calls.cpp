@@ -8,6 +8,7 @@
 #include "graphics/draw_target.h"
 #include "direct3d9/direct3d_state.h"
 #include "graphics/graph_handles.h"
+#include "graphics/graph_movies.h"
 #include "graphics/mask_screen.h"
 #include "graphics/screen_images.h"
 #include "graphics/screen_settings.h"
@@ -17,7 +18,6 @@
 #include "software_renderer/plain_blit.h"
 #include "software_renderer/stretched_blit.h"
 #include "software_renderer/triangle_draw.h"
-#include "sound/movie_services.h"
 #include "system/message_pump.h"
 #include "system/system_state.h"
 #include "system/tracked_memory.h"
@@ -37,7 +37,7 @@ GraphRecord* GuardGraphCall(int graph, int* result) {
     return nullptr;
   }
   WaitWhileInactive();
-  if (record->movie != -1) UpdateMovieFrame(record->movie, 0);
+  if (record->movie != -1) GraphMovies().updateFrame(record->movie);
   return record;
 }
 
@@ -373,7 +373,7 @@ int DrawVertexList(const void* vertices, int count, int primitiveType, int graph
                    int remapFlag) {
   WaitWhileInactive();
   GraphRecord* record = GetGraphRecord(graph);
-  if (record && record->movie != -1) UpdateMovieFrame(record->movie, 0);
+  if (record && record->movie != -1) GraphMovies().updateFrame(record->movie);
   if (!HardwareOn()) return 0;
   if (!vertices || count <= 0) return -1;
   const DrawStateRecord& state = GetDrawState();

@@ -7,7 +7,6 @@
 #include "Ombrel.h"
 
 struct HBITMAP__;
-struct MovieRecord;
 
 // The graph for an image, pixels not yet transferred.
 int CreateGraphForGraphImage(const GraphImage* image, const GraphImage* alphaImage, int unused);
@@ -29,8 +28,6 @@ int TransferGraphImageRectToGraph(const ColorFormat* format, HBITMAP__* bitmap,
                                   const IntRect* source, int destX, int destY,
                                   const GraphImage* image, const GraphImage* alphaImage, int graph,
                                   int mirrorFlag);
-// The movie's frame callback: shows the movie's current frame in the graph.
-void CopyMovieFrameToGraph(MovieRecord* movie, int graph);
 void ReloadAllGraphFiles();
 
 #endif

@@ -6,9 +6,9 @@
 #include "graphics/draw_state.h"
 #include "graphics/graph_textures.h"
 #include "graphics/draw_target.h"
+#include "graphics/graph_movies.h"
 #include "graphics/screen_mode.h"
 #include "graphics/screen_settings.h"
-#include "sound/movie_services.h"
 #include "system/handle_table.h"
 #include "system/log.h"
 #include "system/tracked_memory.h"
@@ -99,7 +99,7 @@ int RemoveGraph(int graph, int) {
   if (state.drawTarget == graph) FallBackToScreenTarget();
   if (state.blendGraph == graph) DropBlendGraph();
   // Closing "no movie" fails without effect; every graph goes through it.
-  CloseMovieHandle(record->movie);
+  GraphMovies().close(record->movie);
   GraphOriginalImage* original = record->original;
   FreeGraphDrawPieces(record);
   if (original) {

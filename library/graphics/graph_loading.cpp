@@ -3,10 +3,9 @@
 #include "graphics/draw_state.h"
 #include "graphics/graph_creation.h"
 #include "graphics/graph_handles.h"
+#include "graphics/graph_movies.h"
 #include "graphics/graph_textures.h"
 #include "graphics/screen_settings.h"
-#include "software_renderer/soft_image_convert.h"
-#include "sound/movie_services.h"
 #include "system/log.h"
 #include "system/message_pump.h"
 
@@ -53,11 +52,11 @@ int LoadMovieGraph(const char* fileName, int movieArg) {
   const DrawStateRecord saved = state;
   int width = 0;
   int height = 0;
-  const int movie = OpenMovie(fileName, &width, &height, movieArg);
+  int alpha = 0;
+  const int movie = GraphMovies().open(fileName, movieArg, &width, &height, &alpha);
   if (movie < 0) {
     return AppendLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fileName);
   }
-  const MovieRecord* record = GetMovieRecord(movie);
   const int screenBits = GetScreenSettings().colorBits;
   state.createColorBits = screenBits != 0 ? screenBits : 16;
   state.movieGraphCreating = 1;
@@ -66,7 +65,7 @@ int LoadMovieGraph(const char* fileName, int movieArg) {
   state.createDrawValid = 1;
   const int graph = AddGraphHandle();
   const int setup =
-      SetupGraphOriginalImage(-1, graph, width, height, record ? record->alpha : 0, 0, 0);
+      SetupGraphOriginalImage(-1, graph, width, height, alpha, 0, 0);
   state.createColorBits = saved.createColorBits;
   state.movieGraphCreating = saved.movieGraphCreating;
   state.createAlphaTest = saved.createAlphaTest;
@@ -75,11 +74,11 @@ int LoadMovieGraph(const char* fileName, int movieArg) {
   if (setup != 0) {
     AppendLogFormat("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s",
                     fileName);
-    CloseMovieHandle(movie);
+    GraphMovies().close(movie);
     return -1;
   }
   GetGraphRecord(graph)->movie = movie;
-  SetMovieFrameCallback(movie, CopyMovieFrameToGraph, graph);
+  GraphMovies().showInGraph(movie, graph);
   return graph;
 }
 
@@ -142,39 +141,6 @@ int UpdateGraphFromFileImage(const void* fileBytes, int size, int graph, const v
   if (read.ReadMemory(fileBytes, size, alphaBytes, alphaSize, mirrorFlag) < 0) return -1;
   return UpdateGraphFromGraphImagePair(&read.image, read.AlphaOrNull(), graph, unusedFlag,
                                        mirrorFlag, 0);
-}
-
-void CopyMovieFrameToGraph(MovieRecord* movie, int graph) {
-  GraphRecord* record = GetGraphRecord(graph);
-  if (!record || !movie || !movie->frameImage.pixels) return;
-  if (movie->theora && !UpdateTheoraFrameImage(movie->theoraDecoder, 1, 0)) return;
-  // Whichever path copies the frame, the textures follow at the next draw.
-  MarkGraphPixelsChanged(record->original);
-  const GraphImage& frame = movie->frameImage;
-  const SoftImgBody& body = *record->view.body;
-  if (movie->frameKind != 2 && !movie->alpha && frame.format.colorBits == body.format->colorBits) {
-    // Same layout: the rows go straight across, as many as both hold.
-    const int rows = frame.height < record->height ? frame.height : record->height;
-    const int columns = frame.width < record->width ? frame.width : record->width;
-    const size_t rowBytes = static_cast<size_t>(columns) * body.format->bytesPerPixel;
-    for (int y = 0; y < rows; ++y) {
-      std::memcpy(record->view.pixels + y * body.pitch,
-                  static_cast<const uint8_t*>(frame.pixels) + y * frame.pitch, rowBytes);
-    }
-    return;
-  }
-  if (!movie->alpha) {
-    ConvertGraphImageToSoftImg(&frame, nullptr, &record->view, 0, 0, record->width,
-                               record->height, 0, 0, 0);
-    return;
-  }
-  // The left half of the frame is the picture, the right half its alpha.
-  GraphImage colour = frame;
-  colour.width = frame.width / 2;
-  GraphImage alpha = colour;
-  alpha.pixels = static_cast<uint8_t*>(frame.pixels) + colour.width * frame.format.bytesPerPixel;
-  ConvertGraphImageToSoftImg(&colour, &alpha, &record->view, 0, 0, record->width, record->height,
-                             0, 0, 0);
 }
 
 void ReloadAllGraphFiles() {

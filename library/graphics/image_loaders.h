@@ -5,7 +5,7 @@
 #include <stddef.h>
 
 #include "Ombrel.h"
-#include "graphics/source_stream.h"
+#include "system/source_stream.h"
 
 struct tagBITMAPINFO;
 

@@ -7,9 +7,10 @@
 #include "direct3d9/vertex_batch.h"
 #include "graphics/draw_state.h"
 #include "graphics/draw_target.h"
+#include "graphics/layered_window.h"
+#include "graphics/log_overlay.h"
 #include "graphics/screen_images.h"
 #include "graphics/screen_settings.h"
-#include "system/layered_window.h"
 #include "system/log.h"
 #include "system/system_state.h"
 

@@ -55,6 +55,8 @@ struct SOFTIMG {
 
 int CreateSoftImg(SOFTIMG* view, int width, int height, int pitch, uint32_t transparentColor,
                   int colorType, int palettised, int alpha, int workBuffers, void* callerPixels);
+// A screen-sized image in the layout the screen's depth gives (the caller
+// picks it); whatever the view held before is dropped, not released.
 int CreateScreenSoftImg(SOFTIMG* view, int width, int height, int colorType);
 void CreateSubSoftImg(SOFTIMG* dest, const SOFTIMG* src, int x, int y, int width, int height);
 int IsSoftImgValid(const SOFTIMG* view);

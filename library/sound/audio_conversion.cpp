@@ -8,10 +8,10 @@
 #include <new>
 
 #include "Ombrel.h"
-#include "graphics/source_stream.h"
 #include "sound/decoder_kinds.h"
 #include "sound/dshow_guids.h"
 #include "sound/sound_platform.h"
+#include "system/source_stream.h"
 #include "system/tracked_memory.h"
 
 namespace {

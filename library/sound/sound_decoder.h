@@ -8,8 +8,8 @@
 
 #include <stdint.h>
 
-#include "graphics/source_stream.h"
 #include "sound/wave_format.h"
+#include "system/source_stream.h"
 
 struct OggVorbis_File;
 

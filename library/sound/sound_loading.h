@@ -3,8 +3,8 @@
 #ifndef OMBREL_SOUND_SOUND_LOADING_H
 #define OMBREL_SOUND_SOUND_LOADING_H
 
-#include "graphics/source_stream.h"
 #include "sound/wave_format.h"
+#include "system/source_stream.h"
 
 // A PCM sound longer than this is streamed instead of held in buffers.
 constexpr unsigned kLongestMemorySoundSeconds = 180;

@@ -4,11 +4,11 @@
 
 #include <stdint.h>
 
-#include "graphics/source_stream.h"
 #include "sound/output_buffer.h"
 #include "sound/sound_decoder.h"
 #include "system/linked_list.h"
 #include "system/ring_buffer.h"
+#include "system/source_stream.h"
 
 constexpr int kSoundBufferLimit = 10;
 constexpr int kStreamSourceSlots = 4;

@@ -1,5 +1,6 @@
-// What the system layer calls of the sound and movie layer: start and end
-// of sound, the per-frame services and the movie pause and resume.
+// What start-up calls of the sound and movie layer, or links into the rooms
+// below: start and end of sound, the per-frame services and the movie pause
+// and resume.
 #ifndef OMBREL_SOUND_SOUND_SERVICES_H
 #define OMBREL_SOUND_SOUND_SERVICES_H
 

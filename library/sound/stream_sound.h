@@ -4,8 +4,8 @@
 #ifndef OMBREL_SOUND_STREAM_SOUND_H
 #define OMBREL_SOUND_STREAM_SOUND_H
 
-#include "graphics/source_stream.h"
 #include "sound/sound_record.h"
+#include "system/source_stream.h"
 
 // writeCursor's value between priming and the first fill.
 constexpr int kRingNotFilled = -800;

@@ -1,9 +1,8 @@
 #include <windows.h>
 
-#include "direct3d9/device_services.h"
-#include "graphics/screen_settings.h"
 #include "system/string_helpers.h"
 #include "system/system_state.h"
+#include "system/window_links.h"
 #include "system/window_mode.h"
 
 namespace {
@@ -78,13 +77,13 @@ int GetMouseClientPos(int* x, int* y) {
 int AutoShowMenuBar() {
   const SystemState& state = State();
   if (state.settings.windowMode) return 0;
-  if (GetScreenSettings().hardwareOn) {
+  if (GetWindowLinks().hardwareOn()) {
     POINT cursor = {};
     GetCursorPos(&cursor);
     if (cursor.y > 60) SetCursorVisible(state.run.cursorVisible);
     return 0;
   }
-  RefreshDeviceDialogBoxMode(0);
+  GetWindowLinks().refreshDialogBoxMode(0);
   SetCursorVisible(state.run.cursorVisible);
   SetMenuBarVisible(state.run.menuHidden ? 0 : 1);
   return 0;

@@ -1,7 +1,5 @@
 #include "system/main_window.h"
 
-#include "graphics/screen_mode.h"
-#include "graphics/screen_settings.h"
 #include "system/bound_dlls.h"
 #include "system/charset.h"
 #include "system/clock.h"
@@ -12,6 +10,7 @@
 #include "system/string_helpers.h"
 #include "system/system_state.h"
 #include "system/window_geometry.h"
+#include "system/window_links.h"
 #include "system/window_mode.h"
 
 namespace {
@@ -154,7 +153,7 @@ HWND CreateFullScreenWindow(SystemState& state) {
   state.run.cursorVisible = 0;
   int width = 0;
   int height = 0;
-  GetScreenModeSize(&width, &height);
+  GetWindowLinks().screenModeSize(&width, &height);
   return CreateWindowExA(WS_EX_TOPMOST, state.settings.windowClassName,
                          state.settings.windowTitle, WS_POPUP, 0, 0, width, height, nullptr,
                          nullptr, state.run.instance, nullptr);

@@ -13,6 +13,8 @@ constexpr char kDefaultWindowTitle[] = "Ombrel";
 int InitSystemAndWindow();
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int HandleWindowMove(LPARAM lParam);
+// Posts WM_CLOSE to the main window once.
+void RequestMainWindowClose();
 void ForceForegroundWindow(HWND window, int topmost);
 // The client rectangle in screen coordinates, moved down by the toolbar.
 int GetClientScreenRect(RECT* rect);

@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include "sound/sound_services.h"
 #include "system/api_guard.h"
+#include "system/frame_services.h"
 #include "system/input_devices.h"
 #include "system/key_input.h"
 #include "system/network.h"
-#include "system/system_info.h"
 #include "system/system_state.h"
 #include "system/window_mode.h"
 
@@ -30,18 +29,8 @@ bool RunsNow(const SystemState& state) {
   return state.run.active || state.settings.runWhileInactive;
 }
 
-void RunSoundRefills() {
-  if (GetProcessorCount() <= 1) {
-    ProcessStreamSounds();
-    ProcessSoftSoundPlayers();
-  }
-}
-
-void RunFrameServices(SystemRuntime& run) {
-  RunSoundRefills();
-  ProcessMusicPlayState();
-  // Overlays follow the window on every frame, not only while it idles.
-  UpdateMovieOverlays();
+void RunPassServices(SystemRuntime& run) {
+  RunFrameServices(kEveryPass);
   UpdateKeyboardState();
   UpdateJoypadVibration();
   PumpNetWorkMessages(1);
@@ -115,8 +104,7 @@ int PumpMessagesCore() {
       if (!RunsNow(state)) {
         RenewNetWorkFrameBudget();
         PumpNetWorkMessages(1);
-        RunSoundRefills();
-        UpdateMovieOverlays();
+        RunFrameServices(kWhileInactive);
         Sleep(kInactiveSleepMilliseconds);
       }
       if (run.endRequested || !onMainThread) break;
@@ -125,7 +113,7 @@ int PumpMessagesCore() {
       previousFull = full;
     }
     if (onMainThread) AutoShowMenuBar();
-    RunFrameServices(run);
+    RunPassServices(run);
   }
   return run.endRequested ? -1 : 0;
 }

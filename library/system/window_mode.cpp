@@ -1,13 +1,12 @@
 #include "system/window_mode.h"
 
-#include "graphics/screen_mode.h"
-#include "graphics/screen_settings.h"
 #include "system/charset.h"
 #include "system/log.h"
 #include "system/message_pump.h"
 #include "system/string_helpers.h"
 #include "system/system_state.h"
 #include "system/window_geometry.h"
+#include "system/window_links.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ void ApplyFullScreenStyle(SystemState& state) {
   SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(kFullScreenStyle));
   int width = 0;
   int height = 0;
-  GetScreenModeSize(&width, &height);
+  GetWindowLinks().screenModeSize(&width, &height);
   run.clientScreenRect = {0, 0, width, height};
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
@@ -100,7 +99,7 @@ RECT ReadClientScreenRect(HWND window) {
 void GetScaledClientSize(int* width, int* height) {
   int screenWidth = 0;
   int screenHeight = 0;
-  GetScreenModeSize(&screenWidth, &screenHeight);
+  GetWindowLinks().screenModeSize(&screenWidth, &screenHeight);
   double scaleX = 1.0;
   double scaleY = 1.0;
   GetWindowScale(&scaleX, &scaleY);
@@ -119,21 +118,7 @@ int ChangeWindowMode(int flag) {
   SystemRuntime& run = state.run;
   AppendLog("ChangeWindowMode実行 \n");
   if (flag == state.settings.windowMode) return 0;
-  ScreenSettings& screen = GetScreenSettings();
-  if (flag == 0 && run.mainWindow) {
-    int width = 0;
-    int height = 0;
-    GetScreenModeSize(&width, &height);
-    const bool is320x240 = width == 320 && height == 240;
-    if (!HasDisplayModeOfSize(width, height) && !(is320x240 && CheckHardwareRenderAllowed())) {
-      return -1;
-    }
-    if (is320x240) {
-      screen.emulation320x240Active = 1;
-      screen.width = 640;
-      screen.height = 480;
-    }
-  }
+  if (flag == 0 && run.mainWindow && GetWindowLinks().prepareFullScreen() != 0) return -1;
   run.visibleStyle = 1;
   run.displayChanged = 0;
   StoreWindowModeFlag(flag);
@@ -142,7 +127,7 @@ int ChangeWindowMode(int flag) {
   run.modeChangeInProgress = 1;
   const DesktopMode before = ReadDesktopMode();
   ApplyWindowStyle();
-  const int result = ChangeScreenMode({-1, -1, -1, 1, -1});
+  const int result = GetWindowLinks().applyScreenMode();
   // The display reports its change with WM_DISPLAYCHANGE; there is nothing
   // to wait for when the desktop kept its mode, and a display that never
   // reports must not hold the program.

@@ -1,13 +1,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "direct3d9/device_services.h"
-#include "graphics/draw_target.h"
-#include "graphics/graphics_startup.h"
-#include "graphics/presentation.h"
-#include "graphics/screen_mode.h"
-#include "graphics/screen_settings.h"
-#include "sound/sound_services.h"
 #include "system/clock.h"
 #include "system/ime.h"
 #include "system/input_devices.h"
@@ -20,6 +13,7 @@
 #include "system/system_info.h"
 #include "system/system_state.h"
 #include "system/tracked_memory.h"
+#include "system/window_links.h"
 #include "system/window_geometry.h"
 #include "system/window_mode.h"
 
@@ -38,13 +32,6 @@ constexpr KeyTranslation kKeyTranslations[] = {
 SystemState& State() { return GetSystemState(); }
 
 void RefreshWindowRect(HWND window) { GetWindowRect(window, &State().run.windowRect); }
-
-void RequestClose() {
-  SystemRuntime& run = State().run;
-  if (run.closeRequested) return;
-  run.closeRequested = 1;
-  PostMessageA(run.mainWindow, WM_CLOSE, 0, 0);
-}
 
 void HideCursorWhileRequested() {
   if (State().run.cursorShown) return;
@@ -66,17 +53,18 @@ bool IsPushedCharacter(WPARAM code) {
 void OnActivate(WPARAM wParam) {
   SystemState& state = State();
   SystemRuntime& run = state.run;
+  const WindowLinks& up = GetWindowLinks();
   StartImeReopenIfOpen();
   const bool fullScreen = state.settings.windowMode == 0;
   // A windowed device that cannot present has lost its surfaces.
-  if (!fullScreen && GetScreenSettings().hardwareOn && PresentDeviceOnActivation() != 0) {
-    RecoverGraphics();
+  if (!fullScreen && up.hardwareOn() && up.presentOnActivation() != 0) {
+    up.recoverGraphics();
   }
   if (fullScreen && run.initialised) {
-    if (HIWORD(wParam) == 0) RecoverGraphics();
-    ResumeAllMovies();
+    if (HIWORD(wParam) == 0) up.recoverGraphics();
+    up.resumeMovies();
   } else if (!state.settings.runWhileInactive) {
-    ResumeAllMovies();
+    up.resumeMovies();
   }
   ReacquireInputDevices();
   RefreshJoypadEffects();
@@ -84,25 +72,26 @@ void OnActivate(WPARAM wParam) {
 
 void OnDeactivate() {
   SystemState& state = State();
+  const WindowLinks& up = GetWindowLinks();
   const bool fullScreen = state.settings.windowMode == 0;
   if (fullScreen) {
-    if (GetOsVersionCode() >= kOsWindowsVista || !GetScreenSettings().hardwareOn) {
+    if (GetOsVersionCode() >= kOsWindowsVista || !up.hardwareOn()) {
       ChangeDisplaySettingsA(nullptr, 0);
       ShowWindow(state.run.mainWindow, SW_MINIMIZE);
     }
-    if (GetDirectDrawObject()) {
+    if (up.hasDisplayObject()) {
       if (state.run.dwmCompositionOff) EnableDwmComposition(1);
-      if (!CheckGraphRestoreHandler()) {
+      if (!up.restoreHandlerSet()) {
         AppendLog("復元関数が登録されていないため終了します\n");
-        RequestClose();
+        RequestMainWindowClose();
         return;
       }
-      PauseAllMovies();
+      up.pauseMovies();
       RefreshJoypadEffects();
       return;
     }
   }
-  if (!state.settings.runWhileInactive) PauseAllMovies();
+  if (!state.settings.runWhileInactive) up.pauseMovies();
   ReacquireInputDevices();
   RefreshJoypadEffects();
 }
@@ -127,15 +116,10 @@ void OnPaint(HWND window) {
     state.run.painting = 1;
     if (!state.run.initialised) {
       FillRect(paint.hdc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    } else if (GetDrawTarget() == kDrawTargetBackScreen) {
+    } else {
       const IntRect region = {paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
                               paint.rcPaint.bottom};
-      // A repaint restores what is already on the screen; waiting for the
-      // blank would only hold up the message that asked for it.
-      const int vsyncWait = CheckVSyncWait();
-      EnableVSyncWait(0);
-      PresentScreenRegion(&region);
-      EnableVSyncWait(vsyncWait);
+      GetWindowLinks().repaint(&region);
     }
     state.run.painting = 0;
   }
@@ -149,7 +133,7 @@ void OnSizing(WPARAM edge, RECT* proposed) {
   if (!GetWindowRect(run.mainWindow, &outer) || !GetClientRect(run.mainWindow, &client)) return;
   int screenWidth = 0;
   int screenHeight = 0;
-  GetScreenModeSize(&screenWidth, &screenHeight);
+  GetWindowLinks().screenModeSize(&screenWidth, &screenHeight);
   const SizingFrame frame = {
       (outer.right - outer.left) - client.right,
       (outer.bottom - outer.top) - client.bottom,
@@ -178,22 +162,23 @@ void OnDisplayChange(WPARAM wParam, LPARAM lParam) {
   int screenWidth = 0;
   int screenHeight = 0;
   int screenBits = 0;
-  QueryScreenState(&screenWidth, &screenHeight, &screenBits);
+  const WindowLinks& up = GetWindowLinks();
+  up.queryScreenState(&screenWidth, &screenHeight, &screenBits);
   if (bits == screenBits && width == screenWidth && height == screenHeight) {
     run.displayChanged = 1;
     return;
   }
-  const bool survived = CheckGraphRestoreHandler() && bits != 24 &&
+  const bool survived = up.restoreHandlerSet() && bits != 24 &&
                         (bits != 8 || bits == screenBits) && width >= screenWidth &&
                         height >= screenHeight;
   if (survived) {
-    ResumeAllMovies();
+    up.resumeMovies();
     run.displayChanged = 1;
     return;
   }
   AppendLog("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
   AppendLog("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");
-  RequestClose();
+  RequestMainWindowClose();
 }
 
 void OnDropFiles(HDROP drop) {
@@ -248,7 +233,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       OnDisplayChange(wParam, lParam);
       break;
     case WM_NCHITTEST:
-      if (GetScreenSettings().hardwareOn && !state.settings.windowMode &&
+      if (GetWindowLinks().hardwareOn() && !state.settings.windowMode &&
           static_cast<short>(HIWORD(lParam)) < 8) {
         return HTMENU;
       }
@@ -296,7 +281,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       break;
     case MM_MCINOTIFY:
-      ProcessMciNotify();
+      GetWindowLinks().mciNotify();
       break;
     case kSocketWindowMessage:
       return HandleSocketMessage(wParam, lParam);
@@ -315,6 +300,13 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RequestMainWindowClose() {
+  SystemRuntime& run = State().run;
+  if (run.closeRequested) return;
+  run.closeRequested = 1;
+  PostMessageA(run.mainWindow, WM_CLOSE, 0, 0);
 }
 
 int HandleWindowMove(LPARAM lParam) {
@@ -377,7 +369,7 @@ int EndWindow() {
     run.cursorShown = 1;
     run.cursorVisible = 1;
     if (!run.closeRequested) {
-      RequestClose();
+      RequestMainWindowClose();
       while (!run.windowDestroyed && IsWindow(run.mainWindow) && PumpMessagesCore() == 0) {
       }
     }

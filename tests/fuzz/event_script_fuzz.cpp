@@ -29,7 +29,7 @@
 #include "graphics/font_system.h"
 #include "graphics/graph_handles.h"
 #include "graphics/graph_textures.h"
-#include "sound/movie_services.h"
+#include "graphics/graph_movies.h"
 #include "system/message_pump.h"
 
 // What the game object reaches of the platform-bound part of the library on
@@ -50,8 +50,6 @@ int SetupGraphHardwareImage(GraphOriginalImage*) { return 0; }
 void MarkGraphPixelsChanged(GraphOriginalImage*) {}
 void FreeGraphTexturePieces(GraphOriginalImage*) {}
 int ReleaseGraphTargetSurfaces(GraphOriginalImage*) { return 0; }
-// No graph of the game holds a movie.
-int CloseMovieHandle(int) { return -1; }
 
 // No font is made (that takes the platform's glyphs): texts measure as the
 // library measures them without one, so every message line fits.
@@ -127,8 +125,15 @@ void LimitState(lua_State* state) {
 }
 
 // The tables the host functions read (treasure and items).
+// No graph of the game holds a movie: every movie operation refuses, as the
+// sound room does for a file that is no movie or a handle that is not live.
+int RefuseMovie(int) { return -1; }
+int RefuseMovieFile(const char*, int, int*, int*, int*) { return -1; }
+int RefuseMovieGraph(int, int) { return -1; }
+
 void Setup() {
   EnterFreshDataFolder("ombrel-event-fuzz");
+  SetGraphMovieOps({RefuseMovieFile, RefuseMovieGraph, RefuseMovie, RefuseMovie});
   for (const char* file : {"treasure\\Treasure.csv", "item\\NormalItem.csv", "item\\Weapon.csv",
                            "item\\Armor.csv"}) {
     CopyGameDataFile(file);

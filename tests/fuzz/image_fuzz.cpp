@@ -6,7 +6,7 @@
 
 #include "Ombrel.h"
 #include "graphics/image_loaders.h"
-#include "graphics/source_stream.h"
+#include "system/source_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

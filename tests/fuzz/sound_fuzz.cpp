@@ -3,9 +3,9 @@
 #include <stdint.h>
 
 #include "Ombrel.h"
-#include "graphics/source_stream.h"
 #include "sound/decoder_kinds.h"
 #include "sound/mpeg_audio.h"
+#include "system/source_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

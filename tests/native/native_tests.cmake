@@ -1,6 +1,7 @@
 # Unit tests that build from platform-free units only (paths under tests/).
 set(native_tests
   system/charset_test
+  system/frame_services_test
   system/handle_table_test
   system/input_tables_test
   system/joypad_vibration_test

@@ -23,6 +23,8 @@ set(platform_units
   library/graphics/graph_image_dib.cpp
   library/graphics/graph_texture_transfer.cpp
   library/graphics/graph_textures.cpp
+  library/graphics/layered_window.cpp
+  library/graphics/log_overlay.cpp
   library/graphics/mask_screen_device.cpp
   library/graphics/presentation.cpp
   library/graphics/screen_images.cpp
@@ -51,15 +53,11 @@ set(platform_units
   library/system/bound_dlls.cpp
   library/system/clock.cpp
   library/system/cursor_clipboard.cpp
-  library/system/fatal_exit.cpp
   library/system/file_access.cpp
   library/system/ime.cpp
   library/system/input_devices.cpp
   library/system/joypads.cpp
-  library/system/layered_window.cpp
-  library/system/library_startup.cpp
   library/system/log.cpp
-  library/system/log_overlay.cpp
   library/system/main_window.cpp
   library/system/menu_toolbar.cpp
   library/system/message_pump.cpp
@@ -74,6 +72,8 @@ set(platform_units
   library/system/win_file_dir.cpp
   library/system/window_mode.cpp
   library/system/window_proc.cpp
+  library/startup/fatal_exit.cpp
+  library/startup/library_startup.cpp
   game/CPlayerBattle.cpp
   game/ErrorMessage.cpp
   game/GameEntry.cpp

@@ -189,16 +189,16 @@ TEST(SoftImageTest, SubViewsShareTheBodyUntilTheLastRelease) {
   callerPixels[0] = 1;  // still ours
 }
 
-TEST(SoftImageTest, ScreenImagesFollowTheScreenDepth) {
-  SOFTIMG view;
-  std::memset(&view, 0x5A, sizeof view);  // an old body pointer is dropped, not released
-  ASSERT_EQ(0, CreateScreenSoftImg(&view, 320, 240, -1));
-  EXPECT_EQ(1, view.body->colorType);
-  EXPECT_EQ(1280, view.body->pitch);
-  ReleaseSoftImg(&view);
-  ASSERT_EQ(0, CreateScreenSoftImg(&view, 8, 8, 0));
-  EXPECT_EQ(0, view.body->colorType);
-  ReleaseSoftImg(&view);
+TEST(SoftImageTest, ScreenImagesTakeTheGivenDepth) {
+  struct Case { int type; int pitch; };
+  for (const Case c : {Case{kSoftImgColor32, 1280}, Case{kSoftImgColor16, 640}}) {
+    SOFTIMG view;
+    std::memset(&view, 0x5A, sizeof view);  // an old body pointer is dropped, not released
+    ASSERT_EQ(0, CreateScreenSoftImg(&view, 320, 240, c.type));
+    EXPECT_EQ(c.type, view.body->colorType);
+    EXPECT_EQ(c.pitch, view.body->pitch);
+    ReleaseSoftImg(&view);
+  }
 }
 
 TEST(SoftImageTest, RawFillWritesThePixelSizeAndClips) {

@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "Ombrel.h"
+#include "startup/library_startup.h"
 #include "system/api_guard.h"
-#include "system/library_startup.h"
 #include "system/main_window.h"
 #include "system/string_helpers.h"
 #include "system/system_state.h"

@@ -1,6 +1,6 @@
 // Library start-up and shut-down (InitLibrary and EndLibrary are public).
-#ifndef OMBREL_SYSTEM_LIBRARY_STARTUP_H
-#define OMBREL_SYSTEM_LIBRARY_STARTUP_H
+#ifndef OMBREL_STARTUP_LIBRARY_STARTUP_H
+#define OMBREL_STARTUP_LIBRARY_STARTUP_H
 
 #include "Ombrel.h"
 

@@ -1,6 +1,7 @@
+#include "graphics/log_overlay.h"
+
 #include "graphics/font_system.h"
 #include "graphics/presentation.h"
-#include "system/log.h"
 #include "system/system_state.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "system/layered_window.h"
+#include "graphics/layered_window.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "system/library_startup.h"
+#include "startup/library_startup.h"
 
 #include <windows.h>
 
@@ -6,9 +6,11 @@
 #include "graphics/draw_target.h"
 #include "graphics/graph_image.h"
 #include "graphics/graphics_startup.h"
+#include "graphics/log_overlay.h"
 #include "graphics/screen_mode.h"
 #include "graphics/screen_settings.h"
 #include "sound/sound_services.h"
+#include "startup/subsystem_links.h"
 #include "system/api_guard.h"
 #include "system/archive_cache.h"
 #include "system/bound_dlls.h"
@@ -127,6 +129,7 @@ int InitLibraryCore() {
   SystemState& state = State();
   if (state.run.initialised) return 0;
   state.settings.initialising = 1;
+  LinkSubsystems();
   BindSystemDlls();
   SettleFullScreenMode();
   InitYUVToRGBTables();
@@ -174,6 +177,7 @@ void UndoStartedParts() {
   EndStartedParts();
   RetireWindow();
   RestoreStartDirectory();
+  UnlinkSubsystems();
   State().settings.initialising = 0;
 }
 
@@ -188,6 +192,7 @@ int EndLibraryCore() {
   ReleaseUnusedArchives();
   DumpTrackedMemory();
   UnbindSystemDlls();
+  UnlinkSubsystems();
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // Presentation into a layered main window: the screen becomes a 32-bit
 // bitmap with per-pixel alpha (or a colour key) handed to UpdateLayeredWindow.
-#ifndef OMBREL_SYSTEM_LAYERED_WINDOW_H
-#define OMBREL_SYSTEM_LAYERED_WINDOW_H
+#ifndef OMBREL_GRAPHICS_LAYERED_WINDOW_H
+#define OMBREL_GRAPHICS_LAYERED_WINDOW_H
 
 #include "Ombrel.h"
 

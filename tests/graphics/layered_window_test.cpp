@@ -1,7 +1,7 @@
 // A layered main window end to end: the flag set before start-up, the screen
 // drawn and presented, the UpdateLayeredWindow call seen through the bound
 // entry, and the window's pixels read back from the display.
-#include "system/layered_window.h"
+#include "graphics/layered_window.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // The reader that image loaders and sound decoders take: the six functions of
 // a StreamReadOps set and the data they act on, so that files (archives
 // included) and memory blocks are read alike.
-#ifndef OMBREL_GRAPHICS_SOURCE_STREAM_H
-#define OMBREL_GRAPHICS_SOURCE_STREAM_H
+#ifndef OMBREL_SYSTEM_SOURCE_STREAM_H
+#define OMBREL_SYSTEM_SOURCE_STREAM_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,4 +1,4 @@
-#include "system/library_startup.h"
+#include "startup/library_startup.h"
 
 #include <windows.h>
 

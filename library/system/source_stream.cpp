@@ -1,4 +1,4 @@
-#include "graphics/source_stream.h"
+#include "system/source_stream.h"
 
 SourceStream MakeSourceStream(const StreamReadOps* ops, void* data) {
   return SourceStream{ops->Tell, ops->Seek, ops->Read, ops->Eof, ops->IdleCheck, ops->Close, data};
