@@ -1,0 +1,2 @@
+#include "system/files.h"
+#include "../system/window.h"

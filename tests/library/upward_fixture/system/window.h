@@ -1,0 +1,3 @@
+// A window unit that reaches up into the screen it should be handed.
+#include "system/files.h"
+#include "graphics/screen.h"
