@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <png.h>
 
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/screen_images.h"
+#include "support/screen_capture.h"
 #include "support/library_session.h"
 #include "system/system_state.h"
 
@@ -74,40 +74,11 @@ void DrawScene(int width, int height) {
 
 // What the display shows at the given screen rectangle, as 0x00RRGGBB.
 std::vector<uint32_t> CaptureDesktop(const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
   HDC desktop = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(desktop);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(desktop, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, desktop, area.left, area.top, SRCCOPY);
-  GdiFlush();
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  std::memcpy(pixels.data(), bits, pixels.size() * 4);
-  for (uint32_t& p : pixels) p &= 0x00FFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  std::vector<uint32_t> pixels =
+      CaptureDc(desktop, area.left, area.top, area.right - area.left, area.bottom - area.top);
   ReleaseDC(nullptr, desktop);
   return pixels;
-}
-
-void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGRA;
-  std::vector<uint32_t> opaque(pixels);
-  for (uint32_t& p : opaque) p |= 0xFF000000;
-  png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), width * 4, nullptr);
 }
 
 class LayeredWindowTest : public ::testing::Test {
@@ -184,7 +155,7 @@ TEST_F(LayeredWindowTest, APresentHandsTheScreenToUpdateLayeredWindow) {
   const RECT area = {run.windowRect.left, run.windowRect.top, run.windowRect.left + 320,
                      run.windowRect.top + 240 + run.captionOffset};
   const std::vector<uint32_t> shown = CaptureDesktop(area);
-  WritePng(std::string(TEST_ARTIFACT_DIR) + "/system_layered_window.png", shown, 320,
+  WriteFrameArtifact("system_layered_window.png", shown, 320,
            240 + run.captionOffset);
   wrong = 0;
   int checked = 0;

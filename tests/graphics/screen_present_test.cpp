@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 #include <windows.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "graphics/graph_handles.h"
 #include "graphics/screen_images.h"
 #include "graphics/screen_settings.h"
+#include "support/screen_capture.h"
 #include "support/library_session.h"
 #include "system/system_state.h"
 #include "system/window_mode.h"
@@ -19,37 +19,9 @@ namespace {
 // The window's client as 0x00RRGGBB values, read back through GDI.
 std::vector<uint32_t> CaptureClient(HWND window, int width, int height) {
   HDC windowDc = GetDC(window);
-  HDC memoryDc = CreateCompatibleDC(windowDc);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memoryDc, bitmap);
-  BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
-  GdiFlush();
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  std::memcpy(pixels.data(), bits, pixels.size() * 4);
-  for (uint32_t& p : pixels) p &= 0x00FFFFFF;
-  SelectObject(memoryDc, old);
-  DeleteObject(bitmap);
-  DeleteDC(memoryDc);
+  std::vector<uint32_t> pixels = CaptureDc(windowDc, 0, 0, width, height);
   ReleaseDC(window, windowDc);
   return pixels;
-}
-
-void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGRA;
-  std::vector<uint32_t> opaque(pixels);
-  for (uint32_t& p : opaque) p |= 0xFF000000;
-  png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), width * 4, nullptr);
 }
 
 uint32_t ScreenPixel(int x, int y) {
@@ -221,7 +193,7 @@ TEST_F(ScreenPresentTest, SceneAtScale2) {
   SetDrawClipRect(0, 0, 320, 240);
   ASSERT_EQ(PresentScreen(), 0);
   const std::vector<uint32_t> client = CaptureClient(window_, 640, 480);
-  WritePng(std::string(TEST_ARTIFACT_DIR) + "/graphics_scene_320x240_scale2.png", client, 640, 480);
+  WriteFrameArtifact("graphics_scene_320x240_scale2.png", client, 640, 480);
   // The tile's corner texel at (8, 8) is shown as a 2 x 2 block at (16, 16).
   EXPECT_EQ(client[16 * 640 + 16], ScreenPixel(8, 8));
   EXPECT_EQ(client[17 * 640 + 17], ScreenPixel(8, 8));
@@ -284,7 +256,7 @@ TEST(ScreenPresentEmulationTest, TheTopLeftQuarterIsShownDoubled) {
   EXPECT_EQ(presented.right, 640);
   EXPECT_EQ(presented.bottom, 480);
   const std::vector<uint32_t> client = CaptureClient(GetMainWindow(), 640, 480);
-  WritePng(std::string(TEST_ARTIFACT_DIR) + "/graphics_emulation_320x240_in_640x480.png", client,
+  WriteFrameArtifact("graphics_emulation_320x240_in_640x480.png", client,
            640, 480);
   int wrong = 0;
   for (int y = 0; y < 480; ++y) {

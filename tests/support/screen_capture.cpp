@@ -1,6 +1,7 @@
 #include "support/screen_capture.h"
 
 #include <png.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,29 @@ void WriteFrameArtifact(const std::string& name, const Frame& frame, int width, 
   for (uint32_t& p : opaque) p |= 0xFF000000;
   png_image_write_to_file(&image, (std::string(TEST_ARTIFACT_DIR) + "/" + name).c_str(), 0,
                           opaque.data(), width * 4, nullptr);
+}
+
+Frame CaptureDc(void* dc, int left, int top, int width, int height) {
+  HDC source = static_cast<HDC>(dc);
+  HDC memory = CreateCompatibleDC(source);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, source, left, top, SRCCOPY);
+  GdiFlush();
+  Frame pixels(static_cast<size_t>(width) * height);
+  std::memcpy(pixels.data(), bits, pixels.size() * 4);
+  for (uint32_t& p : pixels) p &= 0x00FFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return pixels;
 }
 
 int MostChannelDifference(uint32_t a, uint32_t b) {

@@ -38,6 +38,9 @@ Frame ReadDrawTargetArgb(int width, int height);
 // The frame as a PNG under the build's artefact folder.
 void WriteFrameArtifact(const std::string& name, const Frame& frame, int width, int height);
 
+// What a device context shows in the given rectangle, as 0x00RRGGBB: a
+// window's client area (its own DC) or the display (the desktop's DC).
+Frame CaptureDc(void* dc, int left, int top, int width, int height);
 // The largest difference of one colour channel between two 0x00RRGGBB pixels.
 int MostChannelDifference(uint32_t a, uint32_t b);
 
