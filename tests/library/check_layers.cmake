@@ -60,4 +60,8 @@ endforeach()
 if(faults GREATER 0)
   message(FATAL_ERROR "${faults} include(s) point up the stack")
 endif()
+# A wrong folder would otherwise pass for a clean one.
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no include found under ${LIBRARY_DIR}")
+endif()
 message(STATUS "${checked} includes in ${LIBRARY_DIR}: none points up the stack")
