@@ -366,6 +366,15 @@ void CBattle::CloseCommandMenu() {
   mark.visible = 0;
 }
 
+void CBattle::ReleaseLoneCommandingMember() {
+  if (commandingMember == -1 || cmdWindow.visible != 0 || targetSelection != 0) return;
+  for (int slot = 0; slot < kPartyMemberSlots; ++slot) {
+    const CPlayerChar* member = Member(slot);
+    if (slot != commandingMember && member != nullptr && member->hp > 0) return;
+  }
+  commandingMember = -1;
+}
+
 void CBattle::OnSelect(CFrameWindow* window, int value) {
   if (window == &cmdWindow) {
     if (value == CMD_FIGHT) {
@@ -383,7 +392,12 @@ void CBattle::OnSelect(CFrameWindow* window, int value) {
     // its still-full gauge until another member has had the menu: defending
     // lasts until its next command.
     if (value == CMD_DEFEND) member->defending = 1;
-    if (value == CMD_DEFEND || value == CMD_PASS) CloseCommandMenu();
+    if (value == CMD_DEFEND || value == CMD_PASS) {
+      CloseCommandMenu();
+      // With no other living member nobody else will ever take the menu, so
+      // a member kept commanding would be locked out for the rest of the battle.
+      ReleaseLoneCommandingMember();
+    }
     return;
   }
   if (window == nullptr && targetSelection != 0 && commandingMember != -1) {
@@ -514,6 +528,9 @@ void CBattle::UpdateAttack() {
           subWindow.SetVisible(0);
           printf("[%s]戦闘不能\n", member->name);
         }
+        // A member who defended or passed may just have lost the last one
+        // who could take the menu after it.
+        if (member->hp <= 0) ReleaseLoneCommandingMember();
       }
       enemyAttackStage = ATTACK_NONE;
       if (enemy != nullptr) {

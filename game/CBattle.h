@@ -121,6 +121,9 @@ class CBattle : public CCoWndManager {
   void ReturnToGame();
   // The commanding member's menu is closed: the mark and both menus hidden.
   void CloseCommandMenu();
+  // A commanding member whose menu is closed is let go when no other living
+  // member is left to take the menu.
+  void ReleaseLoneCommandingMember();
   CPlayerChar* Member(int slot) const;
   CEnemy* Enemy(int index) const;
   CCursor* m_sharedCursor;

@@ -318,7 +318,7 @@ TEST_F(BattleTest, DefendOrPassKeepsTheMemberOutUntilAnotherMemberHasHadTheMenu)
     int defending;
     int standingFrame;  // 3 (ready) while defending, else 1
   };
-  const Case cases[] = {{2, 0, 1, 3}, {2, 1, 0, 1}, {1, 0, 1, 3}};
+  const Case cases[] = {{2, 0, 1, 3}, {2, 1, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.members << " members, entry " << c.entry);
     StartOver();
@@ -341,12 +341,6 @@ TEST_F(BattleTest, DefendOrPassKeepsTheMemberOutUntilAnotherMemberHasHadTheMenu)
     }
     EXPECT_EQ(first->atbGauge, 100) << "the gauge stays full";
     EXPECT_TRUE(battle.readyQueue.empty()) << "the commanding member is never queued";
-    if (c.members == 1) {
-      // Nobody else ever takes the menu: the lone member keeps its choice.
-      for (int i = 0; i < 400; ++i) ASSERT_EQ(Frame().find("コマンド入力"), std::string::npos);
-      EXPECT_EQ(first->defending, c.defending);
-      continue;
-    }
     const CPlayerChar* second = Game().party.GetMember(1);
     EXPECT_NE(Frame().find(std::string("[") + second->name + "] コマンド入力"), std::string::npos);
     EXPECT_EQ(m_frame, 100);
@@ -363,6 +357,57 @@ TEST_F(BattleTest, DefendOrPassKeepsTheMemberOutUntilAnotherMemberHasHadTheMenu)
   }
 }
 
+TEST_F(BattleTest, AMemberWithNoOtherLivingMemberWhoDefendsOrPassesGetsTheMenuAgainAtOnce) {
+  struct Case {
+    int members;  // only the first one lives; the others fell before
+    int entry;    // of the sub-menu: 0 defend, 1 pass
+  };
+  const Case cases[] = {{1, 0}, {1, 1}, {2, 0}, {4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.members << " members, entry " << c.entry);
+    StartOver();
+    WriteSettings("PlayerATBSpeed=3\r\n");
+    StartBattle(c.members, 1);
+    CBattle& battle = Battle();
+    for (int slot = 1; slot < c.members; ++slot) Member(slot)->hp = 0;
+    CPlayerChar* first = Member(0);
+    first->atbGauge = 50;
+    ASSERT_EQ(RunUntil("コマンド入力"), 50);
+    // Nobody else can take the menu: the member is let go at its choice and,
+    // its gauge still full, takes the menu again in that frame.
+    const std::string chosen = ChooseSubCommand(c.entry);
+    EXPECT_NE(chosen.find("[ディノ] コマンド入力"), std::string::npos) << chosen;
+    EXPECT_EQ(battle.commandingMember, 0);
+    EXPECT_EQ(battle.cmdWindow.visible, 1);
+    EXPECT_EQ(first->defending, 0) << "its next command has come";
+    // And the member still acts in this battle.
+    FightFirstTarget();
+    EXPECT_NE(m_events.back().trace.find("敵選択完了 → 攻撃実行 [0]"), std::string::npos);
+    EXPECT_EQ(battle.commandingMember, -1);
+    EXPECT_EQ(first->battle.queuedAttack, 1);
+  }
+}
+
+TEST_F(BattleTest, AMemberWhoDefendedGetsTheMenuAgainWhenTheLastOtherMemberFalls) {
+  StartOgreBattle();
+  CBattle& battle = Battle();
+  // The first member attacks; the second takes the menu in that frame and
+  // defends, staying the commanding member while the first one lives.
+  const int attack = FightFirstTarget();
+  EXPECT_EQ(FrameOf("[" + Name(1) + "] コマンド入力"), attack);
+  EXPECT_EQ(ChooseSubCommand(0).find("コマンド入力"), std::string::npos);
+  EXPECT_EQ(battle.commandingMember, 1);
+  EXPECT_EQ(Member(1)->defending, 1);
+  // The ogre fells the first member: nobody is left to take the menu after
+  // the second, which is let go and gets the menu when the lock is cleared.
+  EXPECT_EQ(RunUntil("[ディノ]に[196]のダメージ"), 134);
+  EXPECT_EQ(Member(0)->hp, 0);
+  EXPECT_EQ(battle.commandingMember, -1);
+  EXPECT_EQ(Member(1)->defending, 1) << "until its next command";
+  EXPECT_EQ(RunUntil("[" + Name(1) + "] コマンド入力"), 194);
+  EXPECT_EQ(battle.commandingMember, 1);
+  EXPECT_EQ(Member(1)->defending, 0);
+}
 
 TEST_F(BattleTest, MemberFelledWhileChoosingLosesItsMenuAndCursorAtOnce) {
   struct Case {
