@@ -21,8 +21,9 @@ press a
 # The mosaic (34 frames) and the enemies sliding in.
 sleep 3
 shot "$artifacts/game_battle_command.png"
-# Every member's menu: X for "たたかう", X for the target. Held long enough to
-# repeat: a repeated X only moves the battle on sooner.
+# Every member's menu: X for "たたかう", X for the target. A 0.12 s press is
+# about 7 frames at the game's 60 frames a second, far short of the 30 after
+# which a held key repeats, so every press is one X.
 for i in $(seq 1 200); do
   hold_key x 0.12
   sleep 0.12
