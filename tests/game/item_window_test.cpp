@@ -507,9 +507,35 @@ TEST_F(ItemScreenTest, ListDrawsNamesAndCountsGreyForEquipment) {
   party.AddItem(3, 3);
   party.AddItem(1, 5);
   Open();
+  Frame({});  // the description follows the list's first active frame
   ClearDrawTarget(nullptr);
   screen.Draw();
   WritePngFile(std::string(TEST_ARTIFACT_DIR) + "/game_camp_items.png", 320, 240, ScreenPixel);
+  // Every text where the screen lays it out, in the game's font, apart from
+  // the others: the title, the menu, the description of the potion under the
+  // cursor, and the first two rows' names and counts.
+  const std::vector<PlacedText> texts = {
+      {0 + 12, 0 + 8, "アイテム", kWhite},
+      {70 + 25, 0 + 8, "つかう", kWhite},
+      {70 + 90, 0 + 8, "せいとん", kWhite},
+      {70 + 165, 0 + 8, "だいじなもの", kWhite},
+      {0 + 10, 28 + 8, "HPを すこし かいふくする", kWhite},
+      {38, 83, "ポーション", kWhite},
+      {125, 83, ": 12", kWhite},
+      {178, 83, "ナイフ", kGray},
+      {265, 83, ":  1", kGray},
+      {38, 98, "エーテル", kWhite},
+      {125, 98, ":  3", kWhite},
+      {178, 98, "フェニックスのお", kWhite},
+      {265, 98, ":  1", kWhite},
+  };
+  const TextLayoutCheck check =
+      CheckTextLayout(texts, {{cursor.x, cursor.y, cursor.x + 8, cursor.y + 8}});
+  EXPECT_EQ(check.emptyTexts, "");
+  EXPECT_EQ(check.mismatches, 0) << "pixels that the game's font does not draw there";
+  EXPECT_EQ(check.touchingTexts, "");
+  ClearDrawTarget(nullptr);
+  screen.Draw();
   // Row 0: names at x 38 and 178, counts at 125 and 265, text from y 83.
   EXPECT_TRUE(AnyPixelIs(38, 83, 120, 96, kWhite));
   EXPECT_TRUE(AnyPixelIs(125, 83, 160, 96, kWhite));
