@@ -175,8 +175,9 @@ Map MakeTown() {
 
 // Map 3, the field, which wraps around. Its west is grassland (encounter
 // area 1), its east a forest (area 2) beyond a river; hills run along the
-// north. The village lies at 10,10 (event 1), a chest at 33,6 (2) and a
-// traveller rests by the road (3).
+// north. The village lies at 10,10 (event 1), a traveller rests by the road
+// (3), and the road runs east over the river into the forest and north to
+// the chest at 33,6 (2).
 Map MakeField() {
   const int width = 40, height = 30;
   Map map{"field.map", width, height, true, {}, {}, {}};
@@ -208,7 +209,8 @@ Map MakeField() {
     }
   }
   for (int x = 10; x <= 30; ++x) map.rows[11][x] = x == 20 ? 'b' : ',';   // the road east
-  for (int y = 11; y <= 16; ++y) map.rows[y][30] = ',';
+  for (int y = 7; y <= 11; ++y) map.rows[y][30] = ',';                     // north to the chest
+  for (int x = 30; x <= 33; ++x) map.rows[7][x] = ',';
   map.rows[10][10] = 'V';
   map.rows[14][5] = map.rows[15][6] = 'r';
   map.rows[6][33] = 'g';

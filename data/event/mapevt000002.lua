@@ -100,7 +100,8 @@ function ExecObject(id)
   elseif id == 3 then
     Woman()
   elseif id == 4 then
-    expOpenStore(1, 1, 100, {1, 2, 3, 5})
+    -- No antidote: nothing in this world poisons, so it could never be used.
+    expOpenStore(1, 1, 100, {1, 3, 5})
     coroutine.yield()
   elseif id == 5 then
     Say("かじや「ロングソ\ードは　せんしに　ぴったりだ。」")

@@ -586,8 +586,12 @@ IntRect PictureAt(int x, int y, int width, int height) { return {x, y, x + width
 
 // The camp as it opens: each member's row (name, job, level, HP and MP at
 // 55 pixels a row), the job and ability entries (grey), the six menu
-// entries, the play time and the money.
-std::vector<PlacedText> CampTexts(const CGame& game) {
+// entries, the play time and the money. While the party is arranged, the
+// formation tag covers the job entry and shows its own text, and every
+// window but the party's is dimmed: the camp menu at opacity 96, the others
+// at 128.
+std::vector<PlacedText> CampTexts(const CGame& game, bool arranging = false) {
+  const int menuDim = arranging ? 96 : 0, otherDim = arranging ? 128 : 0;
   std::vector<PlacedText> texts;
   for (int i = 0; i < kPartyMemberSlots; ++i) {
     const CPlayerChar* m = game.party.GetMember(i);
@@ -599,16 +603,22 @@ std::vector<PlacedText> CampTexts(const CGame& game) {
     texts.push_back({110, 42 + row, Text("ＨＰ　%4d ／ %4d", m->hp, m->base.maxHp), kWhite});
     texts.push_back({110, 51 + row, Text("ＭＰ　%4d ／ %4d", m->mp, m->base.maxMp), kWhite});
   }
-  texts.push_back({250 + 8, 0 + 10, "ジョブ", kGrey});
-  texts.push_back({250 + 8, 0 + 28, "アビリティ", kGrey});
+  if (arranging) {
+    texts.push_back({250 + 12, 0 + 8, "たいけい", kWhite});
+  } else {
+    texts.push_back({250 + 8, 0 + 10, "ジョブ", kGrey});
+  }
+  texts.push_back({250 + 8, 0 + 28, "アビリティ", kGrey, otherDim});
   const char* entries[] = {"アイテム", "まほう", "そうび", "ステータス", "コンフィグ", "セーブ"};
-  for (int k = 0; k < 6; ++k) texts.push_back({250 + 8, 50 + 8 + 18 * k, entries[k], kWhite});
+  for (int k = 0; k < 6; ++k) {
+    texts.push_back({250 + 8, 50 + 8 + 18 * k, entries[k], kWhite, menuDim});
+  }
   const unsigned seconds = static_cast<unsigned>(game.playTime);
-  texts.push_back({245 + 7, 170 + 7, "TIME", kWhite});
-  texts.push_back(
-      {245 + 30, 170 + 17, Text("%02d : %02d", seconds / 3600, seconds / 60 % 60), kWhite});
-  texts.push_back({240 + 18, 205 + 6, Text("%9d", game.party.money), kWhite});
-  texts.push_back({240 + 50, 205 + 18, "ギル", kWhite});
+  texts.push_back({245 + 7, 170 + 7, "TIME", kWhite, otherDim});
+  texts.push_back({245 + 30, 170 + 17, Text("%02d : %02d", seconds / 3600, seconds / 60 % 60),
+                   kWhite, otherDim});
+  texts.push_back({240 + 18, 205 + 6, Text("%9d", game.party.money), kWhite, otherDim});
+  texts.push_back({240 + 50, 205 + 18, "ギル", kWhite, otherDim});
   return texts;
 }
 
@@ -620,7 +630,32 @@ std::vector<IntRect> CampPictures(const CGame& game) {
     if (m != nullptr) pictures.push_back(PictureAt(m->backRow != 0 ? 40 : 20, 35 + 55 * i, 24, 24));
   }
   pictures.push_back(PictureAt(game.cursor.x, game.cursor.y, 16, 16));
+  for (const CursorMark& mark : game.cursor.marks) {
+    pictures.push_back(PictureAt(mark.x, mark.y, 16, 16));
+  }
   return pictures;
+}
+
+// The magic screen of one member: the two type menus in the left column,
+// and the member window, whose left end lies under the menus (70 pixels
+// wide), so its texts there show only right of them.
+std::vector<PlacedText> MagicTexts(const CPlayerChar& m) {
+  const IntRect rightOfMenus = {70, 0, 320, 240};
+  const int x = 0, y = 32;  // the member window
+  return {
+      {0 + 6, 0 + 8, "しろまほう", kWhite},
+      {0 + 6, 0 + 28, "くろまほう", kWhite},
+      {0 + 6, 0 + 48, "じくう", kWhite},
+      {0 + 6, 68 + 8, "しょうかん", kWhite},
+      {0 + 6, 68 + 28, "まほうけん", kWhite},
+      {0 + 6, 68 + 48, "うた", kWhite},
+      {x + 50, y + 8, m.name, kWhite, 0, rightOfMenus},
+      {x + 107, y + 8, Text("ＬＶ %4d", m.level), kWhite},
+      {x + 195, y + 8, kJobNames[m.job], kWhite},
+      {x + 50, y + 20, Text("ＨＰ　　%4d ／ %4d", m.hp, m.base.maxHp), kWhite, 0, rightOfMenus},
+      {x + 195, y + 20, Text("Ｌ　%d\t%4d ／ %4d", m.jobLevel, 0, 0), kWhite},
+      {x + 50, y + 32, Text("ＭＰ　　%4d ／ %4d", m.mp, m.base.maxMp), kWhite, 0, rightOfMenus},
+  };
 }
 
 // The status page of one member.
@@ -723,16 +758,32 @@ TEST_F(CampScreenshotTest, CampMenuArrangementMagicAndStatus) {
   press(KEY_LEFT);
   press(KEY_DOWN);
   press(KEY_X);
+  ASSERT_EQ(game.camp.formation.visible, 1);
   Shot(game, "game_camp_arranging.png");
+  {
+    SCOPED_TRACE("arranging");
+    ExpectTextsAsLaidOut(CampTexts(game, true), CampPictures(game));
+  }
   press(KEY_Z);
   press(KEY_Z);
   press(KEY_DOWN);
   press(KEY_X);
+  ASSERT_EQ(game.camp.partyWindow.chooseForScreen, 1);
   Shot(game, "game_camp_choosing.png");
+  {
+    SCOPED_TRACE("choosing");
+    ExpectTextsAsLaidOut(CampTexts(game), CampPictures(game));
+  }
   press(KEY_DOWN);
   press(KEY_X);
   ASSERT_EQ(game.camp.magic.visible, 1);
   Shot(game, "game_camp_magic.png");
+  {
+    SCOPED_TRACE("magic");
+    const CPlayerChar* shown = game.party.GetMember(game.camp.magic.memberIndex);
+    ASSERT_NE(shown, nullptr);
+    ExpectTextsAsLaidOut(MagicTexts(*shown), {PictureAt(game.cursor.x, game.cursor.y, 16, 16)});
+  }
   press(KEY_Z);
   press(KEY_DOWN);
   press(KEY_DOWN);

@@ -2,6 +2,7 @@
 // row must load whole, and the tables must agree with one another and with
 // what a new game needs.
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "CMapData.h"
 #include "CPlayerParty.h"
 #include "CsvTable.h"
+#include "GameEntry.h"
+#include "MessageText.h"
 #include "Treasure.h"
 #include "graphics/image_loaders.h"
 #include "game_fixture.h"
@@ -657,6 +660,101 @@ TEST_F(GameContentTest, ScriptTextsKeepTheShiftJisTrailByteBackslash) {
   ASSERT_TRUE(script.RunToEnd("ExecObject", 1)) << script.error();
   ASSERT_FALSE(calls.empty());
   EXPECT_NE(calls[0].find("むらへ。\\nここは"), std::string::npos) << calls[0];
+}
+
+// The texts of a map script as the game receives them: every string literal
+// that holds a double-byte character, read as Lua reads it ("\\" is one
+// backslash). A literal appended to a name ("..") gets prefix in front.
+std::vector<std::string> ScriptTexts(const std::string& source, const std::string& prefix) {
+  std::vector<std::string> texts;
+  bool appended = false;  // the last token before a literal was ".."
+  for (size_t i = 0; i < source.size();) {
+    const char c = source[i];
+    if (c == '-' && source.compare(i, 2, "--") == 0) {
+      i = source.find('\n', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    if (c == '.' && source.compare(i, 2, "..") == 0) {
+      appended = true;
+      i += 2;
+      continue;
+    }
+    if (c != '"') {
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') appended = false;
+      ++i;
+      continue;
+    }
+    std::string text;
+    bool doubleByte = false;
+    for (++i; i < source.size() && source[i] != '"';) {
+      if (IsTextLeadByte(static_cast<unsigned char>(source[i])) && i + 1 < source.size()) {
+        text.append(source, i, 2);
+        doubleByte = true;
+        i += 2;
+      } else if (source[i] == '\\' && i + 1 < source.size() &&
+                 (source[i + 1] == '\\' || source[i + 1] == '"')) {
+        text += source[i + 1];
+        i += 2;
+      } else {
+        text += source[i++];
+      }
+    }
+    ++i;
+    if (doubleByte) texts.push_back(appended ? prefix + text : text);
+    appended = false;
+  }
+  return texts;
+}
+
+// The text a window shows of a message: its lines one after the other.
+std::string ShownText(const char* message, int windowWidth) {
+  MessageLines lines;
+  const int count = SplitTextIntoLines(message, windowWidth, lines, 0);
+  std::string shown;
+  for (int i = 0; i < count; ++i) shown += lines[i];
+  return shown;
+}
+
+TEST_F(GameContentTest, MessagesAndItemDescriptionsFitTheirWindows) {
+  StartLibraryForPictures();
+  UseGameFont();
+  // The script windows are 280 pixels wide; no line of a message may lose a
+  // character at their edge. A chest's message starts with the name of the
+  // item it holds: the longest of them stands in front.
+  std::string longestName;
+  CCsvTable treasure(DataPath("treasure") + "\\Treasure.csv", kTableLineSize);
+  ASSERT_TRUE(treasure.IsOpen());
+  while (const char* row = treasure.NextRow()) {
+    const char* cursor = row;
+    ItemData item;
+    ASSERT_EQ(data.LoadItem(ReadCsvInt(&cursor), &item), 1);
+    if (strlen(item.name) > longestName.size()) longestName = item.name;
+  }
+  int texts = 0;
+  for (int mapId : Keys("map", "MapInfo.csv")) {
+    SCOPED_TRACE(mapId);
+    char path[512];
+    snprintf(path, sizeof path, "%s\\mapevt%06d.lua", DataPath("event").c_str(), mapId);
+    for (const std::string& text : ScriptTexts(ReadWholeFile(path), longestName)) {
+      std::string whole = text;
+      for (size_t at; (at = whole.find("\\n")) != std::string::npos;) whole.erase(at, 2);
+      EXPECT_EQ(ShownText(text.c_str(), 280), whole) << "cut at the window's edge";
+      ++texts;
+    }
+  }
+  EXPECT_GT(texts, 30);
+  // An item's description is shown on the first line of the shop's
+  // description window, 260 pixels wide (the item screen's is wider).
+  for (const char* file : {"NormalItem.csv", "Weapon.csv", "Armor.csv"}) {
+    for (int id : Keys("item", file)) {
+      ItemData item;
+      ASSERT_EQ(data.LoadItem(id, &item), 1);
+      MessageLines lines;
+      EXPECT_EQ(SplitTextIntoLines(item.description, 260, lines, 0), 1) << id;
+      EXPECT_STREQ(lines[0], item.description) << id;
+    }
+  }
 }
 
 TEST_F(GameContentTest, EventsThatLeaveAMapEndWithTheChange) {

@@ -398,6 +398,65 @@ TEST_F(ItemScreenTest, TargetCursorRestsOnlyOnMembers) {
   game.modes.clear();
 }
 
+// Keys as a person gives them at 60 frames a second: a 100 ms press is down
+// for 6 frames, and the next press follows some 250 ms (15 frames) later.
+// The target window takes the first press after it opened, and every press
+// after it, one member a press.
+TEST_F(ItemScreenTest, TargetCursorTakesEveryPressAtSixtyFramesASecond) {
+  CGame& game = *CGame::GetInstance();
+  game.modes = {MODE_FIELD, MODE_CAMP};
+  party.AddItem(3, 1);
+  const auto hold = [&](std::initializer_list<int> keys, int frames) {
+    for (int i = 0; i < frames; ++i) Frame(keys);
+  };
+  const auto press = [&](int key, int down, int up) {
+    hold({key}, down);
+    hold({}, up);
+  };
+  Open();
+  hold({}, 15);
+  press(KEY_X, 6, 15);  // marks the potion
+  press(KEY_X, 6, 0);   // decides it again: the target window opens
+  ASSERT_EQ(screen.targetWindow.active, 1);
+  EXPECT_EQ(screen.targetWindow.index, 0);
+  // Straight after the X, and then at a person's pace.
+  std::vector<int> seen;
+  for (int i = 0; i < 5; ++i) {
+    press(KEY_DOWN, 6, 15);
+    seen.push_back(screen.targetWindow.index);
+  }
+  press(KEY_UP, 6, 15);
+  seen.push_back(screen.targetWindow.index);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0, 1, 0}));
+  // A DOWN pressed while the deciding X is still down counts too.
+  press(KEY_Z, 6, 15);
+  ASSERT_EQ(screen.list.active, 1);
+  press(KEY_X, 6, 15);
+  hold({KEY_X}, 3);
+  hold({KEY_X, KEY_DOWN}, 3);
+  hold({KEY_DOWN}, 3);
+  hold({}, 15);
+  ASSERT_EQ(screen.targetWindow.active, 1);
+  EXPECT_EQ(screen.targetWindow.index, 1);
+
+  // How far one press carries the cursor over the four members, by how many
+  // frames it is down: a key repeats on its 31st frame and every third frame
+  // after. Where frames are not paced (several hundred a second), a 100 ms
+  // press is down for 50 frames and moves 8 members: twice round the wrapping
+  // window, back on the member it started from.
+  struct Case {
+    int frames, index;
+  };
+  const Case cases[] = {{1, 1}, {6, 1}, {30, 1}, {31, 2}, {34, 3}, {50, 0}};
+  for (const Case& c : cases) {
+    screen.targetWindow.SetCursorIndex(0);
+    press(KEY_DOWN, c.frames, 15);
+    EXPECT_EQ(screen.targetWindow.index, c.index) << c.frames << " frames down";
+  }
+  EXPECT_EQ(party.GetItemCount(1), 3) << "no X decided a member";
+  game.modes.clear();
+}
+
 TEST_F(ItemScreenTest, WeaponsOpenTheJobWindowAndClosingItReturnsToTheTop) {
   party.AddItem(1, 6);
   party.AddItem(1, 3000);  // group 3: jobs 0 and 1
@@ -448,9 +507,35 @@ TEST_F(ItemScreenTest, ListDrawsNamesAndCountsGreyForEquipment) {
   party.AddItem(3, 3);
   party.AddItem(1, 5);
   Open();
+  Frame({});  // the description follows the list's first active frame
   ClearDrawTarget(nullptr);
   screen.Draw();
   WritePngFile(std::string(TEST_ARTIFACT_DIR) + "/game_camp_items.png", 320, 240, ScreenPixel);
+  // Every text where the screen lays it out, in the game's font, apart from
+  // the others: the title, the menu, the description of the potion under the
+  // cursor, and the first two rows' names and counts.
+  const std::vector<PlacedText> texts = {
+      {0 + 12, 0 + 8, "アイテム", kWhite},
+      {70 + 25, 0 + 8, "つかう", kWhite},
+      {70 + 90, 0 + 8, "せいとん", kWhite},
+      {70 + 165, 0 + 8, "だいじなもの", kWhite},
+      {0 + 10, 28 + 8, "HPを すこし かいふくする", kWhite},
+      {38, 83, "ポーション", kWhite},
+      {125, 83, ": 12", kWhite},
+      {178, 83, "ナイフ", kGray},
+      {265, 83, ":  1", kGray},
+      {38, 98, "エーテル", kWhite},
+      {125, 98, ":  3", kWhite},
+      {178, 98, "フェニックスのお", kWhite},
+      {265, 98, ":  1", kWhite},
+  };
+  const TextLayoutCheck check =
+      CheckTextLayout(texts, {{cursor.x, cursor.y, cursor.x + 8, cursor.y + 8}});
+  EXPECT_EQ(check.emptyTexts, "");
+  EXPECT_EQ(check.mismatches, 0) << "pixels that the game's font does not draw there";
+  EXPECT_EQ(check.touchingTexts, "");
+  ClearDrawTarget(nullptr);
+  screen.Draw();
   // Row 0: names at x 38 and 178, counts at 125 and 265, text from y 83.
   EXPECT_TRUE(AnyPixelIs(38, 83, 120, 96, kWhite));
   EXPECT_TRUE(AnyPixelIs(125, 83, 160, 96, kWhite));

@@ -355,6 +355,11 @@ TEST_F(MapDrawTest, WrapMapShowsTheOppositeSideAcrossItsEdges) {
   };
 
   map.data.wrap = 1;
+  // The frame kept for a person to look at: the player one cell inside the
+  // top-left corner, mid-step, so that the view crosses the left and the
+  // top edge.
+  const int kept[4] = {1, 1, 7, -9};
+  bool keptWritten = false;
   std::vector<int> columns, rows;
   for (int k = 0; k < 12; ++k) columns.insert(columns.end(), {k, width - 1 - k});
   for (int k = 0; k < 9; ++k) rows.insert(rows.end(), {k, height - 1 - k});
@@ -380,10 +385,15 @@ TEST_F(MapDrawTest, WrapMapShowsTheOppositeSideAcrossItsEdges) {
                 << "cell " << px + dx << "," << py + dy << " from " << px << "," << py;
           }
         }
+        if (px == kept[0] && py == kept[1] && scroll[0] == kept[2] && scroll[1] == kept[3]) {
+          WritePngFile(std::string(TEST_ARTIFACT_DIR) + "/map_wrap_seam_frame.png", 320, 240,
+                       ScreenPixel);
+          keptWritten = true;
+        }
       }
     }
   }
-  WritePngFile(std::string(TEST_ARTIFACT_DIR) + "/map_wrap_seam_frame.png", 320, 240, ScreenPixel);
+  EXPECT_TRUE(keptWritten);
 
   // The same map without wrapping: black beyond the edges, the map itself as
   // before. From the corner cell (0, 0) the view's upper left is outside.
@@ -446,8 +456,8 @@ TEST_F(MapDrawTest, WrapMapShowsItsObjectsAcrossItsEdges) {
   EXPECT_EQ(ScreenPixel(152, 128), CharPixel(0, 16, 48 + 8));
 
   // From the other side of the corner the same objects come into view the
-  // other way round: the player at (1, 1) sees (39, 28) two rows up and two
-  // columns left.
+  // other way round: the player at (1, 1) sees (39, 28) three rows up and
+  // two columns left.
   map.playerX = 1;
   map.playerY = 1;
   ClearDrawTarget(nullptr);

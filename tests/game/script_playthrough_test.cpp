@@ -163,4 +163,81 @@ TEST_F(ScriptPlaythroughTest, TalkQuestionChestAndGateMatchTheRecordedTrace) {
   EXPECT_EQ(trace, golden);
 }
 
+// The elder's tremor moves the player a step back and the elder a few steps
+// about the room. From whichever side the player talks to him, he never
+// walks onto the player's cell, and he ends where he began.
+TEST_F(ScriptPlaythroughTest, TheEldersTremorNeverWalksHimThroughThePlayer) {
+  ErrorMessageCapture errors;
+  CGame& game = *CGame::GetInstance();
+  {
+    StdoutCapture out;  // the game's traces; the checks print after it
+    game.party.Init();
+    game.NewGame();
+    Idle(30);  // the village's fade-in
+    out.Take();
+  }
+  ASSERT_EQ(game.modes, std::list<int32_t>{MODE_FIELD});
+  struct Side {
+    int x, y, key;  // where the player stands and the key that faces the elder
+    int afterX, afterY;  // where the player's step back ends
+  };
+  const Side sides[] = {{8, 1, KEY_DOWN, 8, 1},  // the elder stands in the way
+                        {7, 2, KEY_RIGHT, 7, 3},
+                        {9, 2, KEY_LEFT, 9, 3},
+                        {8, 3, KEY_UP, 8, 4}};
+  for (const Side& side : sides) {
+    SCOPED_TRACE(testing::Message() << "from " << side.x << "," << side.y);
+    const CMapObject* elder = nullptr;
+    int elderX = -1, elderY = -1, facingX = -1, facingY = -1;
+    int sharedFrames = 0, movedFrames = 0;
+    {
+      StdoutCapture out;
+      game.gameFlags[2] = 0;  // the tremor has not been told yet
+      game.ChangeMap(1, side.x, side.y, DIR_DOWN);
+      Idle(40);  // the room's fade-in
+      for (const std::unique_ptr<CMapObject>& object : game.map.event.objects) {
+        if (object->eventId == 2) elder = object.get();
+      }
+      if (elder != nullptr) {
+        elderX = elder->cellX;
+        elderY = elder->cellY;
+        Frame({side.key});  // turns toward him: he blocks the step
+        facingX = game.map.playerX;
+        facingY = game.map.playerY;
+        Press(KEY_X);
+        for (int frame = 0; frame < 3000; ++frame) {
+          if (game.gameFlags[2] != 0 && game.waitState == WAIT_NONE &&
+              game.modes == std::list<int32_t>{MODE_FIELD}) {
+            break;
+          }
+          // X every other frame while a message waits for it.
+          if (game.waitState == WAIT_MESSAGE && frame % 2 == 0) {
+            Frame({KEY_X});
+          } else {
+            Frame({});
+          }
+          if (elder->cellX == game.map.playerX && elder->cellY == game.map.playerY) ++sharedFrames;
+          if (elder->cellX != elderX || elder->cellY != elderY) ++movedFrames;
+        }
+      }
+      out.Take();
+    }
+    ASSERT_NE(elder, nullptr);
+    ASSERT_EQ(game.modes, std::list<int32_t>{MODE_FIELD}) << "the event ended";
+    EXPECT_EQ(elderX, 8);
+    EXPECT_EQ(elderY, 2);
+    EXPECT_EQ(facingX, side.x);
+    EXPECT_EQ(facingY, side.y);
+    EXPECT_NE(game.gameFlags[2], 0) << "the tremor was told to its end";
+    EXPECT_GT(movedFrames, 0) << "the elder paced";
+    EXPECT_EQ(sharedFrames, 0) << "frames in which the elder stood on the player's cell";
+    EXPECT_EQ(elder->cellX, 8);
+    EXPECT_EQ(elder->cellY, 2);
+    EXPECT_EQ(game.map.playerX, side.afterX);
+    EXPECT_EQ(game.map.playerY, side.afterY);
+  }
+  game.gameFlags[2] = 0;
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Messages()[0];
+}
+
 }  // namespace

@@ -64,11 +64,15 @@ constexpr Rgb kUpArrowColour = {250, 10, 10};
 constexpr Rgb kDownArrowColour = {10, 250, 10};
 constexpr Rgb kMarkColour = {10, 10, 250};
 
-// A text where a screen lays it out, and its colour.
+// A text where a screen lays it out, and its colour. A text of a dimmed
+// window has a black box of the given opacity (0 to 255) over it, and a text
+// that another window partly covers shows only inside its visible rectangle.
 struct PlacedText {
   int x, y;
   std::string text;
   Rgb colour;
+  int dimAlpha = 0;
+  IntRect visible = {0, 0, 320, 240};
 };
 
 // How the texts of the frame on the back screen agree with the same texts
@@ -105,18 +109,29 @@ inline TextLayoutCheck CheckTextLayout(const std::vector<PlacedText>& texts,
   SetFontHandleSpacing(-1, font);
   std::vector<std::vector<size_t>> glyphs;  // the pixels of each text drawn alone
   std::vector<Rgb> alone(kWidth * kHeight, kBlack);
+  std::vector<Rgb> textColours;  // as the texts' glyphs show, dimmed or not
   std::vector<char> region(kWidth * kHeight, 0);
   for (const PlacedText& t : texts) {
     ClearDrawTarget(nullptr);
     const Rgb& c = t.colour;
     DrawStringWithFont(t.x, t.y, t.text.c_str(), ComposeColorCode(c.red, c.green, c.blue), font, 0,
                        0);
+    if (t.dimAlpha > 0) {
+      SetBlendModeAndParam(1, t.dimAlpha);
+      PaintBox(0, 0, kWidth, kHeight, ComposeColorCode(0, 0, 0), 1);
+      SetBlendModeAndParam(0, 255);
+    }
     std::vector<size_t> pixels;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        if (ScreenPixel(x, y) == kBlack) continue;
+    const IntRect& v = t.visible;
+    for (int y = std::max(v.top, 0); y < std::min(v.bottom, kHeight); ++y) {
+      for (int x = std::max(v.left, 0); x < std::min(v.right, kWidth); ++x) {
+        const Rgb shown = ScreenPixel(x, y);
+        if (shown == kBlack) continue;
         pixels.push_back(index(x, y));
-        alone[index(x, y)] = c;
+        alone[index(x, y)] = shown;
+        if (std::find(textColours.begin(), textColours.end(), shown) == textColours.end()) {
+          textColours.push_back(shown);
+        }
         markAround(&region, x, y, kMargin);
       }
     }
@@ -131,10 +146,7 @@ inline TextLayoutCheck CheckTextLayout(const std::vector<PlacedText>& texts,
     }
   }
   const auto isTextColour = [&](const Rgb& c) {
-    for (const PlacedText& t : texts) {
-      if (c == t.colour) return true;
-    }
-    return false;
+    return std::find(textColours.begin(), textColours.end(), c) != textColours.end();
   };
   for (size_t p = 0; p < region.size(); ++p) {
     if (region[p] == 0) continue;

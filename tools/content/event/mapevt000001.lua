@@ -37,7 +37,10 @@ function InitProc()
   coroutine.yield()
 end
 
--- The tremor: the house shakes, the elder paces to the window and back.
+-- The tremor: the house shakes, the player staggers a step back (down, or
+-- stays where the elder blocks the way) and the elder paces right and up and
+-- back. None of the elder's cells is one the player can stand on by then, so
+-- nobody walks through the player.
 local function ElderTalk()
   if expGetGameFlag(2) ~= 0 then
     Say("ちょうろう「もりの　まものに　きを　つけるのじゃ。」")
@@ -47,17 +50,17 @@ local function ElderTalk()
   expShake(1, 60, 8, 3)
   coroutine.yield()
   Say("ちょうろう「また　じしんじゃ！」")
+  expMovePlayer(0, 0)
+  coroutine.yield()
   expMoveMapObject(2, 3, 1)
-  coroutine.yield()
-  expMoveMapObject(2, 0, 2)
-  coroutine.yield()
-  expWaitFrame(40)
   coroutine.yield()
   expMoveMapObject(2, 2, 2)
   coroutine.yield()
-  expMoveMapObject(2, 1, 1)
+  expWaitFrame(40)
   coroutine.yield()
-  expMovePlayer(0, 0)
+  expMoveMapObject(2, 0, 2)
+  coroutine.yield()
+  expMoveMapObject(2, 1, 1)
   coroutine.yield()
   expWaitFrame(20)
   coroutine.yield()
