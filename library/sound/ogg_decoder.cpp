@@ -1,5 +1,6 @@
 // Ogg Vorbis through libvorbisfile, reading the decoder's SourceStream.
 #include <limits.h>
+#include <stddef.h>
 
 #include <vorbis/vorbisfile.h>
 
@@ -37,15 +38,27 @@ long TellCallback(void* source) {
 
 const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
 
+// vorbisfile keeps the pointer it reads through: it points at a copy of the
+// stream record held beside the file state, not into the decoder, so an
+// opened decoder may be moved (a source opened outside the sound lock is
+// moved into its record).
+struct OggReader {
+  OggVorbis_File file;  // first: the decoder's file pointer is the block's address
+  SourceStream stream;
+};
+static_assert(offsetof(OggReader, file) == 0, "the file state starts the reader's block");
+
 }  // namespace
 
 int OpenOggDecoder(SoundDecoder* decoder) {
-  auto* file = static_cast<OggVorbis_File*>(TRACKED_ALLOC_ZEROED(sizeof(OggVorbis_File)));
-  if (!file) return -1;
+  auto* reader = static_cast<OggReader*>(TRACKED_ALLOC_ZEROED(sizeof(OggReader)));
+  if (!reader) return -1;
+  reader->stream = decoder->stream;
+  OggVorbis_File* file = &reader->file;
   // One libvorbisfile serves sound files and movie sound tracks alike, so
   // useOldVorbisFile changes nothing here.
-  if (ov_open_callbacks(&decoder->stream, file, nullptr, 0, kCallbacks) != 0) {
-    FreeTrackedMemory(file);
+  if (ov_open_callbacks(&reader->stream, file, nullptr, 0, kCallbacks) != 0) {
+    FreeTrackedMemory(reader);
     return -1;
   }
   decoder->ogg.file = file;
@@ -97,6 +110,6 @@ void SeekOggDecoder(SoundDecoder* decoder, int sample) {
 
 void CloseOggDecoderState(SoundDecoder* decoder) {
   if (decoder->ogg.open) ov_clear(decoder->ogg.file);
-  FreeTrackedMemory(decoder->ogg.file);
+  FreeTrackedMemory(reinterpret_cast<OggReader*>(decoder->ogg.file));
   decoder->ogg = OggDecoderState{};
 }

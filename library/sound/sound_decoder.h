@@ -97,6 +97,8 @@ int SetSoundDecoderFallbackOpener(SoundDecoderOpener opener);
 
 // 0, or -1 when no enabled opener accepts the data. The decoder keeps a copy
 // of the stream record; the caller keeps the stream open while it is used.
+// Nothing in an opened decoder points into the decoder itself, so it may be
+// copied elsewhere and used and closed there instead.
 int OpenSoundDecoder(const SourceStream* stream, SoundDecoder* decoder);
 // Bytes copied, fewer at the end of the data; 0 once the end was met or for
 // n 0; -1 for a decoder that is not open.

@@ -38,7 +38,8 @@ int StreamSize(const SourceStream& stream, int* size) {
   return CountSourceBytesLeft(stream, size) ? 0 : -1;
 }
 
-// A stream sound of the given create type from a memory image.
+// A stream sound of the given create type from a memory image; opened
+// without the sound lock, installed and primed under it.
 int AddImageStream(int handle, const void* image, int size, int createType, int sharedHandle) {
   if (AddStreamSoundMemory(image, size, 0, handle, createType, sharedHandle) != 0) return -1;
   PrimeStreamSound(handle);
@@ -68,7 +69,7 @@ int FillMemoryBuffers(SoundRecord* record) {
   return 0;
 }
 
-// The whole PCM of a sound file image, decoded without the sound lock.
+// The whole PCM of a sound file image.
 struct DecodedSound {
   WaveFormat format;
   void* pcm;
@@ -175,65 +176,64 @@ int BuildWaveFileImage(void** image, int* imageBytes, const void* format, int fo
   return 0;
 }
 
+// Every load below holds the sound lock only to add the handle and to install
+// what it made; reading, decoding and opening decoders (which may run the
+// media graph's conversion of the whole file and the message pass) happen
+// without it, so that the sound thread goes on refilling the streams that
+// play meanwhile.
 int CreateSoundHandleFromMemory(const void* image, int size, int bufferCount, int sharedHandle) {
   if (!IsSoundSystemStarted() || bufferCount > kSoundBufferLimit || !image || size <= 0) return -1;
   if (bufferCount < 1) bufferCount = 1;
-  SoundSystemState& state = GetSoundSystemState();
   int handle = -1;
+  int createType = kSoundCreateMemory;
   {
     SoundLockHolder lock;
     handle = AddSoundData(-1);
     if (handle == -1) return -1;
-    if (state.createType != kSoundCreateMemory) {
-      if (AddImageStream(handle, image, size, state.createType, sharedHandle) == -1) {
-        DeleteSoundHandle(handle, 0);
-        return -1;
-      }
-      return handle;
-    }
+    createType = GetSoundSystemState().createType;
   }
-  // The decode takes long for a long compressed file; the sound lock is
-  // taken only to install its result, so that the sound thread goes on
-  // refilling the streams that play meanwhile.
+  if (createType != kSoundCreateMemory) {
+    if (AddImageStream(handle, image, size, createType, sharedHandle) == -1) {
+      return DeleteUnderLock(handle);
+    }
+    return handle;
+  }
   DecodedSound sound = {};
   if (DecodeWholeImage(image, size, &sound) != 0) return DeleteUnderLock(handle);
-  SoundLockHolder lock;
-  const int made = InstallMemorySound(handle, sound, bufferCount);
-  if (made == 0) return handle;
-  if (made < 0) {
-    DeleteSoundHandle(handle, 0);
-    return -1;
+  {
+    SoundLockHolder lock;
+    const int made = InstallMemorySound(handle, sound, bufferCount);
+    if (made == 0) return handle;
+    if (made < 0) {
+      DeleteSoundHandle(handle, 0);
+      return -1;
+    }
   }
-  // Too long for memory: streamed from a copy of the compressed image, under
-  // a create type that holds for this sound only.
-  const int savedType = state.createType;
-  state.createType = kSoundCreateStreamImage;
-  const int result = AddImageStream(handle, image, size, kSoundCreateStreamImage, sharedHandle);
-  state.createType = savedType;
-  if (result == -1) {
-    DeleteSoundHandle(handle, 0);
-    return -1;
+  // Too long for memory: streamed from a copy of the compressed image, as
+  // create type 2 streams, for this sound only; the library's create type
+  // stays as it is.
+  if (AddImageStream(handle, image, size, kSoundCreateStreamImage, sharedHandle) == -1) {
+    return DeleteUnderLock(handle);
   }
   return handle;
 }
 
 int CreateSoundHandleFromFile(const char* path, int bufferCount, int sharedHandle) {
   if (!IsSoundSystemStarted() || !path) return -1;
+  int createType = kSoundCreateMemory;
   {
     SoundLockHolder lock;
-    const int createType = GetSoundSystemState().createType;
-    if (createType != kSoundCreateMemory) {
-      const int handle = AddSoundData(-1);
-      if (handle == -1) return -1;
-      if (AddStreamSoundFile(path, 0, handle, createType, sharedHandle) != 0) {
-        DeleteSoundHandle(handle, 0);
-        return -1;
-      }
-      PrimeStreamSound(handle);
-      return handle;
-    }
+    createType = GetSoundSystemState().createType;
   }
-  // Read and decoded without the sound lock (see CreateSoundHandleFromMemory).
+  if (createType != kSoundCreateMemory) {
+    const int handle = AddSoundData(-1);
+    if (handle == -1) return -1;
+    if (AddStreamSoundFile(path, 0, handle, createType, sharedHandle) != 0) {
+      return DeleteUnderLock(handle);
+    }
+    PrimeStreamSound(handle);
+    return handle;
+  }
   void* image = nullptr;
   int size = 0;
   if (LoadFileToMemory(path, &image, &size) != 0) {

@@ -182,12 +182,10 @@ void ReleaseStreamSources(SoundRecord* record) {
   record->sourceCount = 0;
 }
 
-int AddSreamSound(const SourceStream* stream, int loopCount, int handle, int sourceKind,
-                  int* keepsStream, int sharedHandle) {
-  if (!IsSoundSystemStarted()) return -1;
-  SoundLockHolder lock;
-  SoundRecord* record = GetSoundRecord(handle);
-  if (!record) return -1;
+namespace {
+
+// Whether the record may take one more source. Under the sound lock.
+int CheckRoomForSource(int handle, SoundRecord* record) {
   // A memory sound that holds buffers must be converted, not extended.
   if ((record->sourceCount > 0 || record->bufferCount > 0) && record->kind != kSoundKindStream) {
     return AppendLog("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound\n");
@@ -198,85 +196,135 @@ int AddSreamSound(const SourceStream* stream, int loopCount, int handle, int sou
   if (record->sourceCount >= kStreamSourceLimit) {
     return AppendLog("ストリーム風サウンドの制御データ領域がいっぱいです\n");
   }
-  StreamSoundSource& source = record->sources[record->sourceCount];
-  source = StreamSoundSource{};
-  source.kind = sourceKind;
-  source.stopSample = -1;
-  SeekSource(*stream, 0, 0);
-  int keeps = 1;
-  if (sourceKind == kSourceDecodedImage) {
-    if (OpenDecodedSource(*stream, &source) != 0) {
-      DiscardSource(&source);
+  return 0;
+}
+
+// Opens the source's decoder by its kind. This is the long part of adding a
+// source (a whole decode, or the media graph converting the whole file while
+// it runs the message pass), so it runs without the sound lock and touches
+// no record.
+int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSource* source,
+                     int* keepsStream) {
+  *source = StreamSoundSource{};
+  source->kind = sourceKind;
+  source->stopSample = -1;
+  SeekSource(stream, 0, 0);
+  *keepsStream = 1;
+  if (sourceKind == kSourceDecodedImage || sourceKind == kSourceFileImage) {
+    const int opened = sourceKind == kSourceDecodedImage ? OpenDecodedSource(stream, source)
+                                                         : OpenCopiedSource(stream, source);
+    if (opened != 0) {
+      DiscardSource(source);
       return -1;
     }
-  } else if (sourceKind == kSourceFileImage) {
-    if (OpenCopiedSource(*stream, &source) != 0) {
-      DiscardSource(&source);
-      return -1;
-    }
-  } else {
-    if (OpenSoundDecoder(stream, &source.decoder) != 0) {
-      source = StreamSoundSource{};
-      return AppendLog("音声データのオープンに失敗しました");
-    }
-    keeps = 0;
+    return 0;
   }
+  if (OpenSoundDecoder(&stream, &source->decoder) != 0) {
+    *source = StreamSoundSource{};
+    return AppendLog("音声データのオープンに失敗しました");
+  }
+  *keepsStream = 0;
+  return 0;
+}
+
+// The opened source joins the record as its next one. Under the sound lock.
+int InstallStreamSource(int handle, SoundRecord* record, StreamSoundSource* source,
+                        int loopCount, int sharedHandle) {
   if (record->sourceCount > 0 &&
-      memcmp(&source.decoder.outFormat, &record->format, sizeof record->format) != 0) {
-    DiscardSource(&source);
+      memcmp(&source->decoder.outFormat, &record->format, sizeof record->format) != 0) {
+    DiscardSource(source);
     return AppendLog("フォーマットの違う音声データは同時に使うことは出来ません");
   }
   if (record->sourceCount == 0) {
-    record->format = source.decoder.outFormat;
+    record->format = source->decoder.outFormat;
     SetUpStreamRing(handle, record, sharedHandle);
   }
-  source.loopCount = static_cast<int8_t>(loopCount);
+  source->loopCount = static_cast<int8_t>(loopCount);
+  record->sources[record->sourceCount] = *source;
   ++record->sourceCount;
   int64_t total = 0;
   for (int i = 0; i < record->sourceCount; ++i) {
     total += GetSoundDecoderTotalBytes(&record->sources[i].decoder) / BlockAlign(record);
   }
   record->totalSamples = total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
+  return 0;
+}
+
+// Adds a source: the record is checked and the source installed under the
+// sound lock, but opened without it, so that the sound thread goes on
+// refilling the streams that play meanwhile. The record is looked up and
+// checked again after the opening: another thread may have changed or
+// deleted it. closesStream: a source that reads the caller's stream closes
+// it with the sound.
+int AddStreamSource(const SourceStream* stream, int loopCount, int handle, int sourceKind,
+                    int* keepsStream, int sharedHandle, bool closesStream) {
+  if (!IsSoundSystemStarted()) return -1;
+  {
+    SoundLockHolder lock;
+    SoundRecord* record = GetSoundRecord(handle);
+    if (!record || CheckRoomForSource(handle, record) != 0) return -1;
+  }
+  StreamSoundSource source;
+  int keeps = 1;
+  if (OpenStreamSource(*stream, sourceKind, &source, &keeps) != 0) return -1;
+  SoundLockHolder lock;
+  SoundRecord* record = GetSoundRecord(handle);
+  if (!record || CheckRoomForSource(handle, record) != 0) {
+    DiscardSource(&source);
+    return -1;
+  }
+  const int index = record->sourceCount;
+  if (InstallStreamSource(handle, record, &source, loopCount, sharedHandle) != 0) return -1;
+  if (closesStream) record->closeSourceStream[index] = keeps ? 0 : 1;
   *keepsStream = keeps;
   return 0;
 }
 
+}  // namespace
+
+int AddSreamSound(const SourceStream* stream, int loopCount, int handle, int sourceKind,
+                  int* keepsStream, int sharedHandle) {
+  return AddStreamSource(stream, loopCount, handle, sourceKind, keepsStream, sharedHandle, false);
+}
+
 int AddStreamSoundFile(const char* path, int loopCount, int handle, int sourceKind,
                        int sharedHandle) {
-  SoundRecord* record = GetSoundRecord(handle);
-  if (!record) return -1;
+  if (!IsSoundSystemStarted()) return -1;
+  {
+    SoundLockHolder lock;
+    if (!GetSoundRecord(handle)) return -1;
+  }
   const StreamHandle file = OpenStream(path, 0, 1, 0);
   if (!file) return AppendLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
   const SourceStream stream = MakeSourceStream(GetFileStreamOps(), reinterpret_cast<void*>(file));
-  const int index = record->sourceCount;
   int keeps = 1;
-  if (AddSreamSound(&stream, loopCount, handle, sourceKind, &keeps, sharedHandle) != 0) {
+  if (AddStreamSource(&stream, loopCount, handle, sourceKind, &keeps, sharedHandle, true) != 0) {
     CloseStream(file);
     return AppendLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
   }
   if (keeps) CloseStream(file);
-  record->closeSourceStream[index] = keeps ? 0 : 1;
   return 0;
 }
 
 int AddStreamSoundMemory(const void* image, int size, int loopCount, int handle, int sourceKind,
                          int sharedHandle) {
-  SoundRecord* record = GetSoundRecord(handle);
-  if (!record) return -1;
+  if (!IsSoundSystemStarted()) return -1;
+  {
+    SoundLockHolder lock;
+    if (!GetSoundRecord(handle)) return -1;
+  }
   // The caller keeps the image, so a source never reads it in place.
   if (sourceKind == kSourceCallerStream) sourceKind = kSourceFileImage;
   MemoryStream* memory = OpenMemoryStream(image, size);
   if (!memory)
     return AppendLog("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n");
   const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
-  const int index = record->sourceCount;
   int keeps = 1;
-  if (AddSreamSound(&stream, loopCount, handle, sourceKind, &keeps, sharedHandle) != 0) {
+  if (AddStreamSource(&stream, loopCount, handle, sourceKind, &keeps, sharedHandle, true) != 0) {
     CloseMemoryStream(memory);
     return AppendLog("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
   }
   if (keeps) CloseMemoryStream(memory);
-  record->closeSourceStream[index] = keeps ? 0 : 1;
   return 0;
 }
 

@@ -322,4 +322,47 @@ TEST_F(SoundDecoderTest, DecodeToMemoryHoldsTheWholeSound) {
   FreeTrackedMemory(block);
 }
 
+// A stream's source is opened outside the sound lock and moved into its
+// record afterwards: a decoder of each kind, copied elsewhere once opened and
+// the original overwritten, reads what it would have read where it was
+// opened.
+TEST_F(SoundDecoderTest, AnOpenedDecoderReadsOnWhereItWasMoved) {
+  const struct {
+    const char* name;
+    SoundBytes image;
+    int kind;
+  } cases[] = {
+      {"WAV PCM", MakePcmWave(2, 8000, 16, PatternBytes(20000, 12)), kDecoderWavPcm},
+      {"Ogg Vorbis", EncodeOggVorbis(ToneSamples16(22050, 2, 22050, 300), 22050, 2), kDecoderOgg},
+      {"MP3", ReadMp3Fixture(TEST_SOURCE_DIR), kDecoderAcm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDecoder reference(c.image);
+    ASSERT_EQ(reference.result(), 0);
+    ASSERT_EQ(reference->kind, c.kind);
+    const SoundBytes expected = reference.ReadAll();
+    MemoryStream* memory = OpenMemoryStream(c.image.data(), static_cast<int>(c.image.size()));
+    const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
+    SoundDecoder opened = {};
+    ASSERT_EQ(OpenSoundDecoder(&stream, &opened), 0);
+    uint8_t head[1000];
+    ASSERT_EQ(ReadSoundDecoder(&opened, head, sizeof head), 1000);
+    SoundDecoder moved = opened;
+    memset(&opened, 0xCD, sizeof opened);
+    SoundBytes got(head, head + sizeof head);
+    uint8_t chunk[3001];
+    int read;
+    while ((read = ReadSoundDecoder(&moved, chunk, sizeof chunk)) > 0) {
+      got.insert(got.end(), chunk, chunk + read);
+    }
+    EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes";
+    SeekSoundDecoder(&moved, 0);
+    ASSERT_EQ(ReadSoundDecoder(&moved, head, sizeof head), 1000);
+    EXPECT_EQ(memcmp(head, expected.data(), sizeof head), 0) << "after a seek back";
+    CloseSoundDecoder(&moved);
+    CloseMemoryStream(memory);
+  }
+}
+
 }  // namespace

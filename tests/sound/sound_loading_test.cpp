@@ -199,12 +199,14 @@ int SlowRead(void* buffer, size_t size, size_t count, StreamHandle handle) {
 }
 
 // A decoder slow to decode: the last opener tried, taking any data, handing
-// out one second of 8000 Hz 16-bit mono silence after its long decode.
+// out slowDecodeSeconds of 8000 Hz 16-bit mono silence after its long decode.
+int slowDecodeSeconds = 1;
 int SlowDecode(SoundDecoder* decoder) {
   Sleep(kLongLoadMs);
-  decoder->memory.pcm = static_cast<uint8_t*>(TRACKED_ALLOC_ZEROED(16000));
+  const int bytes = slowDecodeSeconds * 16000;
+  decoder->memory.pcm = static_cast<uint8_t*>(TRACKED_ALLOC_ZEROED(static_cast<size_t>(bytes)));
   if (!decoder->memory.pcm) return -1;
-  decoder->memory.capacity = decoder->memory.pcmBytes = 16000;
+  decoder->memory.capacity = decoder->memory.pcmBytes = bytes;
   decoder->outFormat = MakePcmWaveFormat(1, 8000, 16);
   decoder->blockBytes = 16000;
   decoder->kind = kDecoderMemoryPcm;
@@ -212,40 +214,59 @@ int SlowDecode(SoundDecoder* decoder) {
 }
 
 // A playing stream is refilled while another sound loads: the loading does
-// not hold the sound thread off, so the stream never runs out of data.
+// not hold the sound thread off, so the stream never runs out of data. Every
+// road a load takes: decoded into memory (the file read slowly, or decoded
+// slowly), streamed under create types 3 and 2 (the decoder opened slowly),
+// and a sound too long for memory, decoded and then opened again as a
+// stream.
 TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
   SoundSystemScope sound({.processorCount = 2});
-  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(3 * 16000, 5));
+  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(6 * 16000, 5));
   WriteFileBytes("long.wav", MakePcmWave(1, 8000, 16, PatternBytes(16000, 6)));
   const SoundBytes undecodable(4000, 0);
+  WriteFileBytes("undecodable.bin", undecodable);
   const struct {
     const char* name;
-    bool fromFile;
-  } cases[] = {{"a file read slowly", true}, {"a file decoded slowly", false}};
+    int createType;
+    const char* file;  // null: loaded from memory
+    bool slowReads;    // else the decoder is slow
+    int seconds;
+    int kind;
+  } cases[] = {
+      {"a file read slowly", kSoundCreateMemory, "long.wav", true, 1, kSoundKindMemory},
+      {"a file decoded slowly", kSoundCreateMemory, nullptr, false, 1, kSoundKindMemory},
+      {"a file streamed from storage, opened slowly", kSoundCreateStreamFile, "undecodable.bin",
+       false, 1, kSoundKindStream},
+      {"an image streamed, opened slowly", kSoundCreateStreamImage, nullptr, false, 1,
+       kSoundKindStream},
+      {"a sound too long for memory, decoded and opened slowly", kSoundCreateMemory, nullptr,
+       false, 181, kSoundKindStream},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetSoundCreateType(kSoundCreateStreamImage);
     const int playing = FromMemory(wave, 1);
-    SetSoundCreateType(kSoundCreateMemory);
+    SetSoundCreateType(c.createType);
     ASSERT_NE(playing, -1);
     ASSERT_EQ(PlaySoundHandle(playing, kSoundPlayBackground, 1), 0);
     const SoundDecoderOpener lastOpener = GetSoundSystemState().fallbackOpener;
     FileAccessTable slowFiles = plainFiles = *GetFileAccessTable();
     slowFiles.Read = SlowRead;
-    if (c.fromFile) {
+    slowDecodeSeconds = c.seconds;
+    if (c.slowReads) {
       InstallFileAccessTable(&slowFiles);
     } else {
       SetSoundDecoderFallbackOpener(SlowDecode);
     }
     RealTimeRing device(playing);
-    const int loaded = c.fromFile ? LoadSoundFileToHandle("long.wav", 1, -1)
-                                  : FromMemory(undecodable, 1);
+    const int loaded = c.file ? LoadSoundFileToHandle(c.file, 1, -1) : FromMemory(undecodable, 1);
     device.Stop();
     InstallFileAccessTable(nullptr);
     SetSoundDecoderFallbackOpener(lastOpener);
+    SetSoundCreateType(kSoundCreateMemory);
     ASSERT_NE(loaded, -1);
-    EXPECT_EQ(GetSoundRecord(loaded)->kind, kSoundKindMemory);
-    EXPECT_EQ(GetSoundTotalSamples(loaded), 8000);
+    EXPECT_EQ(GetSoundRecord(loaded)->kind, c.kind);
+    EXPECT_EQ(GetSoundTotalSamples(loaded), c.seconds * 8000);
     printf("%s: the smallest queue while loading: %d ms\n", c.name, device.SmallestQueueMs());
     EXPECT_GT(device.SmallestQueueMs(), 0);
     DeleteSoundHandle(loaded, 0);
