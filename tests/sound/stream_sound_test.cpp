@@ -103,13 +103,21 @@ TEST_F(StreamSoundTest, LoopStartPlaysRoundAndThePositionJumpsBack) {
     ASSERT_EQ(GetSoundRecord(handle)->kind, kSoundKindStream);
     ASSERT_EQ(PlaySoundHandle(handle, kSoundPlayLoop, 1), 0);
     RingListener listener(handle);
+    // The first wrong position of a case is reported, and the case plays on,
+    // so that every case shows where its data goes wrong as well.
+    bool positionsRight = true;
     for (int step = 0; step < 200; ++step) {
       listener.Step(kStep);
       const int heard = static_cast<int>(listener.heard.size());
       const int expected =
           heard < c.bytes ? heard : loopBytes + (heard - c.bytes) % (c.bytes - loopBytes);
-      ASSERT_EQ(GetSoundHandlePosition(handle), expected) << "after " << heard << " bytes";
-      ASSERT_EQ(GetSoundHandlePositionMs(handle), expected / align * 1000 / kRate);
+      const int position = GetSoundHandlePosition(handle);
+      const int ms = GetSoundHandlePositionMs(handle);
+      if (positionsRight && (position != expected || ms != expected / align * 1000 / kRate)) {
+        positionsRight = false;
+        ADD_FAILURE() << "after " << heard << " bytes the position is " << position << " ("
+                      << ms << " ms) where " << expected << " was due";
+      }
     }
     SoundBytes expected(pcm.begin(), pcm.end());
     while (expected.size() < listener.heard.size()) {
@@ -315,18 +323,33 @@ TEST_F(StreamSoundTest, ThePositionNeverPassesTheEndOfTheData) {
     ASSERT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
     RingListener listener(handle);
     int steps = 0;
+    bool positionsRight = true;  // the first wrong one is reported
+    int highest = 0;
     while (CheckSoundHandlePlaying(handle) == 1 && steps++ < 100) {
       listener.Move(c.step);
       const int heard = static_cast<int>(listener.heard.size());
-      ASSERT_EQ(GetSoundHandlePosition(handle), std::min(heard, c.bytes))
-          << "after " << heard << " bytes";
+      const int position = GetSoundHandlePosition(handle);
+      if (positionsRight && position != std::min(heard, c.bytes)) {
+        positionsRight = false;
+        ADD_FAILURE() << "after " << heard << " bytes the position is " << position;
+      }
+      highest = std::max(highest, position);
       listener.Refill();
     }
+    EXPECT_LE(highest, c.bytes) << "the highest position read";
     EXPECT_EQ(CheckSoundHandlePlaying(handle), 0);
     EXPECT_GT(listener.heard.size(), pcm.size());
     EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), listener.heard.begin()));
     DeleteSoundHandle(handle, 0);
   }
+}
+
+// How many of the bytes heard from the given byte on are the sound's own
+// data at the same place.
+int OwnBytesFrom(const SoundBytes& heard, const SoundBytes& pcm, size_t from) {
+  int own = 0;
+  for (size_t i = from; i < heard.size() && i < pcm.size(); ++i) own += heard[i] == pcm[i];
+  return own;
 }
 
 // Two streams on one ring, the second borrowing the first's. Whichever took
@@ -375,6 +398,10 @@ TEST_F(StreamSoundTest, AStreamResumedAfterAnotherUsedItsRingPlaysItsOwnData) {
                            firstPcm.begin()));
     EXPECT_TRUE(std::equal(secondListener.heard.begin(), secondListener.heard.end(),
                            secondPcm.begin()));
+    EXPECT_EQ(OwnBytesFrom(firstListener.heard, firstPcm, 3000), 10000)
+        << "of the 10000 bytes the first heard after its resume";
+    EXPECT_EQ(OwnBytesFrom(secondListener.heard, secondPcm, 3000), 3000)
+        << "of the 3000 bytes the second heard after its resume";
     EXPECT_EQ(GetSoundHandlePosition(first), 13000);
     EXPECT_EQ(GetSoundHandlePosition(second), 6000);
     DeleteSoundHandle(borrower, 0);
