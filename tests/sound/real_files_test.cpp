@@ -16,13 +16,16 @@
 #include <gtest/gtest.h>
 
 #include "Ombrel.h"
+#include "graphics/graph_handles.h"
 #include "sound/acm_codec.h"
 #include "sound/decoder_kinds.h"
 #include "sound/movie_services.h"
 #include "sound/sound_decoder.h"
 #include "sound/sound_state.h"
 #include "sound/theora_decoder.h"
+#include "support/library_session.h"
 #include "support/log_capture.h"
+#include "support/screen_capture.h"
 #include "support/sound_fixtures.h"
 #include "system/file_access.h"
 
@@ -395,32 +398,36 @@ Rgb PixelAt(const GraphImage& image, int x, int y) {
   return {p[2], p[1], p[0]};
 }
 
+// The frame a picture of the movie's size shows, read through pixel(x, y).
+template <typename Pixel>
+ShownFrame ReadShownFrame(Pixel pixel, int inset) {
+  const Rgb band = pixel(kMovieWidth / 2, 8);
+  int number = band.r > 200 && band.g > 200 && band.b > 200 ? 0 : -1;
+  for (int bit = 0; bit < 8 && number >= 0; ++bit) {
+    const Rgb centre = pixel(bit % 4 * 16 + 8, (1 + bit / 4) * 16 + 8);
+    if (centre.r > centre.b) number |= 1 << bit;
+  }
+  if (number < 0) return {number, 255};
+  int largest = 0;
+  for (int y = 0; y < kMovieHeight; ++y) {
+    for (int x = 0; x < kMovieWidth; ++x) {
+      if (x % 16 < inset || x % 16 >= 16 - inset || y % 16 < inset || y % 16 >= 16 - inset) continue;
+      const Rgb got = pixel(x, y);
+      const Rgb want = MovieSourcePixel(number, x, y);
+      largest = std::max({largest, abs(got.r - want.r), abs(got.g - want.g), abs(got.b - want.b)});
+    }
+  }
+  return {number, largest};
+}
+
 void WatchFrame(MovieRecord* movie, int) {
   const GraphImage& image = movie->frameImage;
   if (image.width != kMovieWidth || image.height != kMovieHeight) {
     movieWatch.shown.push_back({-1, 255});
     return;
   }
-  const Rgb band = PixelAt(image, kMovieWidth / 2, 8);
-  int number = band.r > 200 && band.g > 200 && band.b > 200 ? 0 : -1;
-  for (int bit = 0; bit < 8 && number >= 0; ++bit) {
-    const Rgb centre = PixelAt(image, bit % 4 * 16 + 8, (1 + bit / 4) * 16 + 8);
-    if (centre.r > centre.b) number |= 1 << bit;
-  }
-  int largest = 255;
-  if (number >= 0) {
-    largest = 0;
-    const int inset = movieWatch.inset;
-    for (int y = 0; y < kMovieHeight; ++y) {
-      for (int x = 0; x < kMovieWidth; ++x) {
-        if (x % 16 < inset || x % 16 >= 16 - inset || y % 16 < inset || y % 16 >= 16 - inset) continue;
-        const Rgb got = PixelAt(image, x, y);
-        const Rgb want = MovieSourcePixel(number, x, y);
-        largest = std::max({largest, abs(got.r - want.r), abs(got.g - want.g), abs(got.b - want.b)});
-      }
-    }
-  }
-  movieWatch.shown.push_back({number, largest});
+  movieWatch.shown.push_back(
+      ReadShownFrame([&](int x, int y) { return PixelAt(image, x, y); }, movieWatch.inset));
 }
 
 // Updates the movie every 5 ms, as a drawn graph would, until done() or 20 s:
@@ -454,24 +461,26 @@ std::string Listed(const std::vector<int>& numbers) {
   return text;
 }
 
+struct MediaGraphMovie {
+  const char* file;
+  int inset;
+  int tolerance;  // the largest channel difference from the source frame
+};
+const MediaGraphMovie kMediaGraphMovies[] = {
+    {"dshow_png_64x48.avi", 0, 0},
+    // 4:2:0 chroma is interpolated across the blocks' edges, so two pixels
+    // along each are left out; inside, the decoders' colour conversions
+    // differ by a few steps.
+    {"dshow_mjpeg_64x48.avi", 2, 8},
+};
+
 // A movie the library does not decode itself plays through the platform's
 // media graph into the frame renderer: its frames reach the callback the
 // right way up in their own colours, in order from the first to the last;
 // a single play reports its end, and a looping one starts again from the top.
 TEST_F(RealFilesTest, MoviesPlayThroughTheMediaGraphToTheirEndAndLoop) {
   BindComForSound();
-  const struct {
-    const char* file;
-    int inset;
-    int tolerance;
-  } cases[] = {
-      {"dshow_png_64x48.avi", 0, 0},
-      // 4:2:0 chroma is interpolated across the blocks' edges, so two pixels
-      // along each are left out; inside, the decoders' colour conversions
-      // differ by a few steps.
-      {"dshow_mjpeg_64x48.avi", 2, 8},
-  };
-  for (const auto& c : cases) {
+  for (const MediaGraphMovie& c : kMediaGraphMovies) {
     SCOPED_TRACE(c.file);
     LogCapture log;
     int width = 0, height = 0;
@@ -518,6 +527,102 @@ TEST_F(RealFilesTest, MoviesPlayThroughTheMediaGraphToTheirEndAndLoop) {
       EXPECT_LE(frame.largest, c.tolerance) << "frame " << frame.number;
     }
     EXPECT_EQ(CloseMovieHandle(movie), 0);
+  }
+}
+
+// The same movies loaded as graphs, as a game loads them: each pass draws
+// the graph on the screen, which brings the movie's frame into it, and reads
+// the screen back. The frames the graph shows are the source frames within
+// the same tolerance, from the first to the last; looping, the first comes
+// again.
+class RealMovieGraphTest : public StartedLibraryTest {};
+
+TEST_F(RealMovieGraphTest, AMovieLoadedAsAGraphShowsItsFramesInTheGraph) {
+  for (const MediaGraphMovie& c : kMediaGraphMovies) {
+    SCOPED_TRACE(c.file);
+    LogCapture log;
+    const int graph = LoadGraphFile(RealFile(c.file).c_str(), 0, 0, 0);
+    ASSERT_NE(graph, -1) << log.Read();
+    int width = 0, height = 0;
+    ASSERT_EQ(QueryGraphSize(graph, &width, &height), 0);
+    EXPECT_EQ(width, kMovieWidth);
+    EXPECT_EQ(height, kMovieHeight);
+    const int movie = GetGraphRecord(graph)->movie;
+    MovieRecord* record = GetMovieRecord(movie);
+    ASSERT_NE(record, nullptr);
+    // The frames the screen showed, a run of passes showing one frame kept
+    // once with its largest difference; what the graph held before the first
+    // frame reached it is left out.
+    std::vector<ShownFrame> drawn;
+    auto drawAndRead = [&] {
+      ClearDrawTarget(nullptr);
+      PutGraph(0, 0, graph, 0);
+      const Frame screen = ReadDrawTarget(kMovieWidth, kMovieHeight);
+      const ShownFrame shown = ReadShownFrame(
+          [&](int x, int y) {
+            const uint32_t v = screen[static_cast<size_t>(y) * kMovieWidth + x];
+            return Rgb{static_cast<int>(v >> 16 & 0xFF), static_cast<int>(v >> 8 & 0xFF),
+                       static_cast<int>(v & 0xFF)};
+          },
+          c.inset);
+      if (drawn.empty() && shown.number < 0) return;
+      if (!drawn.empty() && drawn.back().number == shown.number) {
+        drawn.back().largest = std::max(drawn.back().largest, shown.largest);
+      } else {
+        drawn.push_back(shown);
+      }
+    };
+    auto numbers = [&] {
+      std::vector<int> list;
+      for (const ShownFrame& frame : drawn) list.push_back(frame.number);
+      return list;
+    };
+    auto largest = [&] {
+      int most = 0;
+      for (const ShownFrame& frame : drawn) most = std::max(most, frame.largest);
+      return most;
+    };
+    auto drawUntil = [&](auto done) {
+      const DWORD start = GetTickCount();
+      while (!done() && GetTickCount() - start < 20000) {
+        drawAndRead();
+        Sleep(5);
+      }
+    };
+
+    // A new graph's pixels are undefined (here, what a graph freed before
+    // held); black reads as no frame.
+    ASSERT_EQ(FillGraphWithColor(graph, 0, 0, 0, 255), 0);
+    StartMovie(record, kSoundPlayBackground);
+    drawUntil([&] { return !record->playing; });
+    drawAndRead();
+    const std::vector<int> once = numbers();
+    printf("%s once: %s(largest difference %d)\n", c.file, Listed(once).c_str(), largest());
+    EXPECT_EQ(record->playing, 0) << "the end was not reported";
+    ASSERT_FALSE(once.empty());
+    EXPECT_EQ(once.front(), 0) << Listed(once);
+    EXPECT_EQ(once.back(), kMovieFrames - 1) << Listed(once);
+    EXPECT_TRUE(std::is_sorted(once.begin(), once.end())) << Listed(once);
+    EXPECT_LE(largest(), c.tolerance) << Listed(once);
+
+    // Looping: the movie starts again from the top, runs to its last frame
+    // and comes round to its first ones once more.
+    drawn.clear();
+    StartMovie(record, kSoundPlayLoop);
+    auto wrapped = [&] {
+      const std::vector<int> list = numbers();
+      const auto first = std::find(list.begin(), list.end(), 1);
+      const auto last = std::find(first, list.end(), kMovieFrames - 1);
+      return last != list.end() && std::find(last, list.end(), 1) != list.end();
+    };
+    drawUntil(wrapped);
+    const std::vector<int> looped = numbers();
+    printf("%s looping: %s(largest difference %d)\n", c.file, Listed(looped).c_str(), largest());
+    EXPECT_TRUE(wrapped()) << Listed(looped);
+    EXPECT_EQ(std::count(looped.begin(), looped.end(), -1), 0) << Listed(looped);
+    EXPECT_LE(largest(), c.tolerance) << Listed(looped);
+    EXPECT_EQ(RemoveGraph(graph, 0), 0);
+    EXPECT_EQ(GetMovieRecord(movie), nullptr) << "the movie is closed with its graph";
   }
 }
 
