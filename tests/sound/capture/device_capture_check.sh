@@ -50,6 +50,9 @@ chrt -r -p 10 "$server_pid" >/dev/null ||
   { echo "device capture: cannot give the sound server real-time priority" >&2; exit 1; }
 # The Wine set-up (server, display) is made first, at its own priority.
 "$wine_run" --state "$wine_state" --capture cmd /c exit 0
+# The analyser must pass made recordings of what the device may do and fail
+# made recordings of faults before it judges a real one.
+"$wine_run" --state "$wine_state" --capture "$probe" check
 # The prefix's server works in a folder named by the prefix's device and inode.
 prefix_dir=$(cd "$wine_state/prefix" && pwd)
 server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix_dir")" "$(stat -c %i "$prefix_dir")")

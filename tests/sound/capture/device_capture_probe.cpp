@@ -1,8 +1,9 @@
 // What reaches the device: "play" plays a looping stream through DirectSound
 // in real time while the sound server records its output; "analyse FILE"
 // compares the recording (raw 16-bit stereo at 44100 Hz) frame by frame with
-// what the library should have played. Run by device_capture_check.sh, which
-// starts and stops the server.
+// what the library should have played; "check" has the analyser judge
+// recordings made here, with and without faults. Run by
+// device_capture_check.sh, which starts and stops the server.
 //
 // The fixture names every one of its frames: the right channel is the frame's
 // index modulo 65536 (a rising sawtooth), the left a tone, 440 Hz before the
@@ -17,6 +18,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <utility>
 #include <vector>
 
 #include "Ombrel.h"
@@ -63,6 +65,15 @@ static_assert(NoSeamOnRingBoundary());
 // misplaces the seam; each fails whatever its length.
 constexpr int kDeviceQueueMs = 60;
 constexpr int kBoundFrames = kDeviceQueueMs * kRate / 1000;  // 2,646
+// Hiccups are rare at real-time priority, and each costs less than the
+// queue: all of them together may lose no more than one queue's worth in
+// the span compared. A fault that loses data in many small pieces (a little
+// silence at every refill pass, 30 ms apart) passes that within a second.
+constexpr int kTotalBoundFrames = kBoundFrames;
+// A seam is exact when the frames on both sides of it, this many each, are
+// the sound's own and follow one another in the recording: the end's last
+// frames, then the loop start's first. A gap or a jump there is no seam.
+constexpr int kSeamFrames = 8;
 
 struct Frame {
   int16_t left;
@@ -133,6 +144,9 @@ struct Comparison {
 
 double Ms(int frames) { return frames * 1000.0 / kRate; }
 
+// The analyser's own check lists no single gap or failure.
+bool quiet = false;
+
 // The first n > played whose frames match the recording from at on for a few
 // frames: where playback went on after a dropped stretch. The search spans a
 // refill pass (1/8 s), which is well past the bound and well short of stale
@@ -151,8 +165,18 @@ int FindResumption(const std::vector<Frame>& recording, size_t at, int played) {
 
 void Fail(Comparison* c, const char* what, size_t at) {
   c->failed = true;
-  printf("FAIL: %s at recorded frame %zu, %d frames (%.1f ms) into the sound\n", what, at,
+  if (!quiet) printf("FAIL: %s at recorded frame %zu, %d frames (%.1f ms) into the sound\n", what, at,
          c->played, Ms(c->played));
+}
+
+// Whether the recorded frames around at, where the played count n is due,
+// are the sound's own frames n - kSeamFrames .. n + kSeamFrames - 1 in a row.
+bool SoundAround(const std::vector<Frame>& recording, size_t at, int n) {
+  if (at < static_cast<size_t>(kSeamFrames) || at + kSeamFrames > recording.size()) return false;
+  for (int k = -kSeamFrames; k < kSeamFrames; ++k) {
+    if (recording[at + k] != SourceFrame(PlayedIndex(n + k))) return false;
+  }
+  return true;
 }
 
 // The first loop seam (a played count at which the loop start is due) at or
@@ -167,6 +191,8 @@ size_t TakeGap(const std::vector<Frame>& recording, size_t at, Comparison* c) {
   size_t end = at;
   while (end < recording.size() && recording[end] == Frame{0, 0}) ++end;
   const int length = static_cast<int>(end - at);
+  if (!quiet) printf("a silent gap of %d frames (%.1f ms) at %.1f ms into the sound\n", length, Ms(length),
+         Ms(c->played));
   ++c->gaps;
   c->gapFrames += length;
   if (length > c->longestGap) c->longestGap = length;
@@ -199,6 +225,8 @@ void TakeJump(const std::vector<Frame>& recording, size_t at, Comparison* c) {
     return;
   }
   const int length = resumed - c->played;
+  if (!quiet) printf("a dropped stretch of %d frames (%.1f ms) at %.1f ms into the sound\n", length,
+         Ms(length), Ms(c->played));
   ++c->drops;
   c->dropFrames += length;
   if (length > c->longestDrop) c->longestDrop = length;
@@ -221,8 +249,10 @@ Comparison Compare(const std::vector<Frame>& recording, size_t start) {
     if (at >= recording.size()) {
       Fail(&c, "the recording ends", at);
     } else if (recording[at] == SourceFrame(PlayedIndex(c.played))) {
-      // A seam is compared when the loop start's frame follows the end's last.
-      if (c.played >= kEndFrame && SeamAtOrAfter(c.played) == c.played) ++c.seams;
+      if (c.played >= kEndFrame && SeamAtOrAfter(c.played) == c.played &&
+          SoundAround(recording, at, c.played)) {
+        ++c.seams;
+      }
       ++c.played;
       ++at;
     } else if (recording[at] == Frame{0, 0}) {
@@ -234,23 +264,89 @@ Comparison Compare(const std::vector<Frame>& recording, size_t start) {
   return c;
 }
 
-int Analyse(const char* path) {
-  const std::vector<Frame> recording = ReadRecording(path);
+// Compares the recording with the sound and judges it: no fault, every
+// seam exact, at least three of them, and no more lost than the bound.
+bool Judge(const std::vector<Frame>& recording) {
   size_t start = 0;
   while (start < recording.size() && recording[start] == Frame{0, 0}) ++start;
-  printf("recorded %zu frames, the sound starts at frame %zu; a gap or dropped stretch may "
-         "last %d frames (%d ms)\n",
-         recording.size(), start, kBoundFrames, kDeviceQueueMs);
+  if (!quiet) {
+    printf("recorded %zu frames, the sound starts at frame %zu; a gap or dropped stretch may "
+           "last %d frames (%d ms), all of them together as much; a seam is exact with %d "
+           "frames of the sound on each side\n",
+           recording.size(), start, kBoundFrames, kDeviceQueueMs, kSeamFrames);
+  }
   const Comparison c = Compare(recording, start);
   int seamsDue = 0;
   for (int seam = kEndFrame; seam < c.played; seam += kLoopFrames) ++seamsDue;
-  printf("compared %d frames (%.1f ms): gaps %d (%d frames, longest %d), dropped stretches %d "
-         "(%d frames, longest %d), seams exact %d of %d\n",
-         c.played, Ms(c.played), c.gaps, c.gapFrames, c.longestGap, c.drops, c.dropFrames,
-         c.longestDrop, c.seams, seamsDue);
-  const bool ok = !c.failed && c.seams == seamsDue && seamsDue >= 3;
+  const int lost = c.gapFrames + c.dropFrames;
+  if (!quiet) {
+    printf("compared %d frames (%.1f ms): gaps %d (%d frames, longest %d), dropped stretches %d "
+           "(%d frames, longest %d), seams exact %d of %d\n",
+           c.played, Ms(c.played), c.gaps, c.gapFrames, c.longestGap, c.drops, c.dropFrames,
+           c.longestDrop, c.seams, seamsDue);
+    if (lost > kTotalBoundFrames) {
+      printf("FAIL: the gaps and dropped stretches lose %d frames (%.1f ms) together, more than "
+             "%d (%d ms)\n",
+             lost, Ms(lost), kTotalBoundFrames, kDeviceQueueMs);
+    }
+  }
+  return !c.failed && lost <= kTotalBoundFrames && c.seams == seamsDue && seamsDue >= 3;
+}
+
+int Analyse(const char* path) {
+  const bool ok = Judge(ReadRecording(path));
   printf(ok ? "PASS\n" : "FAIL\n");
   return ok ? 0 : 1;
+}
+
+// A recording of the sound as it should sound, 7 s after a short silence,
+// with zero frames put in before the played counts given.
+std::vector<Frame> MadeRecording(const std::vector<std::pair<int, int>>& gaps) {
+  std::vector<Frame> frames(1000, Frame{0, 0});
+  size_t next = 0;
+  for (int n = 0; n < kRate * 7; ++n) {
+    if (next < gaps.size() && gaps[next].first == n) {
+      frames.insert(frames.end(), static_cast<size_t>(gaps[next].second), Frame{0, 0});
+      ++next;
+    }
+    frames.push_back(SourceFrame(PlayedIndex(n)));
+  }
+  return frames;
+}
+
+// The analyser judges made recordings as it must: what the device may do
+// passes, every fault fails. Run before the device is recorded.
+int CheckAnalyser() {
+  quiet = true;
+  std::vector<std::pair<int, int>> smallGaps;  // a millisecond lost at every refill pass
+  for (int n = 2000; n < kRate * 6; n += kRate * 30 / 1000) smallGaps.push_back({n, 44});
+  std::vector<Frame> stale = MadeRecording({});
+  // A late refill: 1/8 s played from a ring behind.
+  for (int k = 0; k < kRate / 8; ++k) stale[1000 + 80000 + k] = SourceFrame(80000 - kRingFrames + k);
+  std::vector<Frame> dropped = MadeRecording({});
+  dropped.erase(dropped.begin() + 1000 + 30000, dropped.begin() + 1000 + 30000 + 1000);
+  const struct {
+    const char* name;
+    std::vector<Frame> recording;
+    bool passes;
+  } cases[] = {
+      {"the sound as written", MadeRecording({}), true},
+      {"a 100-frame gap 500 frames before a seam", MadeRecording({{kEndFrame - 500, 100}}), true},
+      {"a 1000-frame dropped stretch", dropped, true},
+      {"a 100-frame gap at a seam", MadeRecording({{kEndFrame, 100}}), false},
+      {"a gap one frame longer than the bound", MadeRecording({{30000, kBoundFrames + 1}}), false},
+      {"a millisecond's gap every 30 ms", MadeRecording(smallGaps), false},
+      {"stale data from a ring behind", stale, false},
+  };
+  int wrong = 0;
+  for (const auto& c : cases) {
+    const bool passed = Judge(c.recording);
+    if (passed != c.passes) ++wrong;
+    printf("analyser check: %s %s%s\n", c.name, passed ? "passes" : "fails",
+           passed == c.passes ? "" : ", WRONG");
+  }
+  quiet = false;
+  return wrong == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -258,6 +354,7 @@ int Analyse(const char* path) {
 int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "play") == 0) return Play();
   if (argc >= 3 && strcmp(argv[1], "analyse") == 0) return Analyse(argv[2]);
-  printf("usage: device_capture_probe play | analyse FILE\n");
+  if (argc >= 2 && strcmp(argv[1], "check") == 0) return CheckAnalyser();
+  printf("usage: device_capture_probe play | analyse FILE | check\n");
   return 2;
 }
