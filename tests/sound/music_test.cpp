@@ -114,8 +114,8 @@ class DirectMusicModeTest : public ::testing::Test {
 // The performance's own answers move the record: its first "plays" marks the
 // segment started, and once started a "does not play" ends it. The model
 // applies that rule to the answer read just before each pass. (Under Wine the
-// performance loads, downloads and plays the segment, and answers S_FALSE to
-// every question whether it plays, so the record stays playing and not
+// performance loads, downloads and plays the segment, and answers S_FALSE (1)
+// to every question whether it plays, so the record stays playing and not
 // started until it is stopped.)
 TEST_F(DirectMusicModeTest, ASegmentIsFollowedStoppedAndDeleted) {
   const MemoryTotals before = CurrentMemoryTotals();
@@ -188,7 +188,7 @@ TEST_F(DirectMusicModeTest, LibraryMusicIsStoppedAndDeletedByItsKind) {
 // the loop set the library plays the tune again from the start. A stop
 // closes the device and deletes the temporary MIDI file. (Here there is no
 // MIDI output: Wine opens the sequencer and takes a play that does not wait,
-// but refuses one that waits with MCIERR_SEQ_PORT_MAPNODEVICE.)
+// but refuses one that waits with MCIERR_SEQ_PORT_MAPNODEVICE, 339.)
 class MciMusicTest : public StartedLibraryTest {};
 
 TEST_F(MciMusicTest, TheLoopReplaysAndAStopClosesTheSequencer) {
