@@ -174,8 +174,8 @@ TEST(SoundThreadThreadsTest, TheRingHoldsTheDataAheadOfTheCursorWhileRefilled) {
   EXPECT_EQ(wrong, 0);
 }
 
-// The caller plays, stops, moves, pans and deletes streams while the thread
-// refills them and the listener plays them.
+// The caller plays, stops, moves, pans and deletes streams, and loads others,
+// while the thread refills them and the listener plays them.
 TEST(SoundThreadThreadsTest, StreamsChangedAndDeletedWhileRefilled) {
   SoundSystem sound;
   std::vector<int> handles;
@@ -196,6 +196,16 @@ TEST(SoundThreadThreadsTest, StreamsChangedAndDeletedWhileRefilled) {
         case 3: SetStreamSoundPosition(2 * (round * 97 % 10000), handle); break;
         case 4: PlaySoundHandle(handle, kSoundPlayBackground, 0); break;
       }
+    }
+    // Sounds loaded, each opened or decoded without the sound lock, and
+    // deleted while the others are refilled.
+    for (int i = 0; i < 8; ++i) {
+      const Bytes wave = MakeWave(PatternBytes(16000, 40 + i));
+      const int loaded =
+          i % 2 ? StreamFromImage(wave)
+                : CreateSoundHandleFromMemory(wave.data(), static_cast<int>(wave.size()), 1, -1);
+      EXPECT_NE(loaded, -1);
+      EXPECT_EQ(DeleteSoundHandle(loaded, 0), 0);
     }
     for (const int handle : handles) EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
   }
