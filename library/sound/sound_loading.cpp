@@ -252,15 +252,37 @@ int LoadSoundFileToHandle(const char* path, int bufferCount, int sharedHandle) {
 
 int ConvertSoundHandleToStream(int handle) {
   if (!IsSoundSystemStarted()) return -1;
-  SoundLockHolder lock;
-  SoundRecord* record = GetSoundRecord(handle);
-  if (!record) return -1;
-  if (record->kind == kSoundKindStream) return 0;
   void* image = nullptr;
   int imageBytes = 0;
-  if (BuildWaveFileImage(&image, &imageBytes, &record->format, sizeof record->format, record->pcm,
-                         record->pcmBytes) != 0) {
-    return -1;
+  const uint8_t* pcm = nullptr;
+  {
+    SoundLockHolder lock;
+    SoundRecord* record = GetSoundRecord(handle);
+    if (!record) return -1;
+    if (record->kind == kSoundKindStream) return 0;
+    if (BuildWaveFileImage(&image, &imageBytes, &record->format, sizeof record->format,
+                           record->pcm, record->pcmBytes) != 0) {
+      return -1;
+    }
+    pcm = record->pcm;
+  }
+  // The stream's source is decoded from the image without the sound lock (a
+  // long sound takes a while), and takes the memory sound's place under it.
+  StreamSoundSource source;
+  int keeps = 1;
+  int opened = -1;
+  if (MemoryStream* memory = OpenMemoryStream(image, imageBytes)) {
+    const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
+    opened = OpenStreamSource(stream, kSourceDecodedImage, &source, &keeps);
+    CloseMemoryStream(memory);
+  }
+  FreeTrackedMemory(image);
+  SoundLockHolder lock;
+  SoundRecord* record = GetSoundRecord(handle);
+  // Deleted or converted by another thread meanwhile.
+  if (!record || record->kind != kSoundKindMemory || record->pcm != pcm) {
+    if (opened == 0) DiscardStreamSource(&source);
+    return record && record->kind == kSoundKindStream ? 0 : -1;
   }
   const int volume = GetSoundHandleVolume(handle);
   const int position = GetSoundHandlePosition(handle);
@@ -269,14 +291,12 @@ int ConvertSoundHandleToStream(int handle) {
   StopSoundHandle(handle);
   DeleteSoundHandle(handle, 0);
   AddSoundData(handle);
-  MemoryStream* memory = OpenMemoryStream(image, imageBytes);
-  int keeps = 1;
-  const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
-  const int added =
-      memory ? AddSreamSound(&stream, 0, handle, kSourceDecodedImage, &keeps, -1) : -1;
-  if (memory) CloseMemoryStream(memory);
-  FreeTrackedMemory(image);
-  if (added != 0) return AppendLog("ストリームサウンドハンドルの作成に失敗しました\n");
+  record = GetSoundRecord(handle);
+  if (opened != 0 || !record ||
+      InstallStreamSource(handle, record, &source, 0, -1) != 0) {
+    if (opened == 0 && !record) DiscardStreamSource(&source);
+    return AppendLog("ストリームサウンドハンドルの作成に失敗しました\n");
+  }
   SetSoundHandleVolume(volume, handle);
   SetStreamSoundPosition(position, handle);
   SetSoundHandleFrequency(frequency, handle);
@@ -284,26 +304,10 @@ int ConvertSoundHandleToStream(int handle) {
   return 0;
 }
 
-int SetSoundLoopPositionSamples(int sample, int handle) {
-  if (!IsSoundSystemStarted()) return -1;
-  SoundLockHolder lock;
-  SoundRecord* record = GetSoundRecord(handle);
-  if (!record || sample < -1) return -1;
-  if (sample != -1 && sample >= GetSoundTotalSamples(handle)) return -1;
-  if (sample == -1) {
-    record->sources[0].loopStartSample = 0;
-    record->sources[0].loopCount = 0;
-    // Past the loop's end the data now goes on to its own end: a position
-    // there is no later round of the loop.
-    record->loopStartBytes = 0;
-    record->loopEndBytes = 0;
-    return 0;
-  }
-  if (record->kind == kSoundKindMemory) {
-    if (ConvertSoundHandleToStream(handle) != 0) return -1;
-    record = GetSoundRecord(handle);
-    if (!record) return -1;
-  }
+namespace {
+
+// Sets the loop start of a stream's only source. Under the sound lock.
+int SetStreamLoopStart(SoundRecord* record, int sample) {
   if (record->sourceCount > 1) {
     return AppendLog(
         "二つ以上の音声ファイルから作成されたサウンドハンドルにループポイントを指定する事は出来ませ"
@@ -315,6 +319,35 @@ int SetSoundLoopPositionSamples(int sample, int handle) {
       sample * (record->format.blockAlign ? record->format.blockAlign : 1);
   source.loopCount = -1;
   return 0;
+}
+
+}  // namespace
+
+int SetSoundLoopPositionSamples(int sample, int handle) {
+  if (!IsSoundSystemStarted()) return -1;
+  {
+    SoundLockHolder lock;
+    SoundRecord* record = GetSoundRecord(handle);
+    if (!record || sample < -1) return -1;
+    if (sample != -1 && sample >= GetSoundTotalSamples(handle)) return -1;
+    if (sample == -1) {
+      record->sources[0].loopStartSample = 0;
+      record->sources[0].loopCount = 0;
+      // Past the loop's end the data now goes on to its own end: a position
+      // there is no later round of the loop.
+      record->loopStartBytes = 0;
+      record->loopEndBytes = 0;
+      return 0;
+    }
+    if (record->kind != kSoundKindMemory) return SetStreamLoopStart(record, sample);
+  }
+  // A memory sound becomes a stream first; the conversion takes the sound
+  // lock itself, and not while it decodes.
+  if (ConvertSoundHandleToStream(handle) != 0) return -1;
+  SoundLockHolder lock;
+  SoundRecord* record = GetSoundRecord(handle);
+  if (!record || record->kind != kSoundKindStream) return -1;
+  return SetStreamLoopStart(record, sample);
 }
 
 int SetSoundLoopPositionMs(int ms, int handle) {

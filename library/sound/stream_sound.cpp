@@ -11,6 +11,13 @@
 #include "sound/sound_state.h"
 #include "system/tracked_memory.h"
 
+void DiscardStreamSource(StreamSoundSource* source) {
+  if (source->decoder.valid) CloseSoundDecoder(&source->decoder);
+  if (source->stream.close) source->stream.close(source->stream.data);
+  FreeTrackedMemory(source->image);
+  *source = StreamSoundSource{};
+}
+
 namespace {
 
 int BlockAlign(const SoundRecord* record) {
@@ -20,13 +27,6 @@ int BlockAlign(const SoundRecord* record) {
 SoundRecord* GetStreamRecord(int handle) {
   SoundRecord* record = GetSoundRecord(handle);
   return record && record->kind == kSoundKindStream ? record : nullptr;
-}
-
-void DiscardSource(StreamSoundSource* source) {
-  if (source->decoder.valid) CloseSoundDecoder(&source->decoder);
-  if (source->stream.close) source->stream.close(source->stream.data);
-  FreeTrackedMemory(source->image);
-  *source = StreamSoundSource{};
 }
 
 // Opens the source's decoder over a memory stream on its own image.
@@ -182,27 +182,6 @@ void ReleaseStreamSources(SoundRecord* record) {
   record->sourceCount = 0;
 }
 
-namespace {
-
-// Whether the record may take one more source. Under the sound lock.
-int CheckRoomForSource(int handle, SoundRecord* record) {
-  // A memory sound that holds buffers must be converted, not extended.
-  if ((record->sourceCount > 0 || record->bufferCount > 0) && record->kind != kSoundKindStream) {
-    return AppendLog("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound\n");
-  }
-  if (record->sourceCount > 0 && IsStreamPlaying(handle, record)) {
-    return AppendLog("既に再生中のストリームサウンドデータにデータを追加しようとしました\n");
-  }
-  if (record->sourceCount >= kStreamSourceLimit) {
-    return AppendLog("ストリーム風サウンドの制御データ領域がいっぱいです\n");
-  }
-  return 0;
-}
-
-// Opens the source's decoder by its kind. This is the long part of adding a
-// source (a whole decode, or the media graph converting the whole file while
-// it runs the message pass), so it runs without the sound lock and touches
-// no record.
 int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSource* source,
                      int* keepsStream) {
   *source = StreamSoundSource{};
@@ -214,7 +193,7 @@ int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSour
     const int opened = sourceKind == kSourceDecodedImage ? OpenDecodedSource(stream, source)
                                                          : OpenCopiedSource(stream, source);
     if (opened != 0) {
-      DiscardSource(source);
+      DiscardStreamSource(source);
       return -1;
     }
     return 0;
@@ -227,12 +206,11 @@ int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSour
   return 0;
 }
 
-// The opened source joins the record as its next one. Under the sound lock.
 int InstallStreamSource(int handle, SoundRecord* record, StreamSoundSource* source,
                         int loopCount, int sharedHandle) {
   if (record->sourceCount > 0 &&
       memcmp(&source->decoder.outFormat, &record->format, sizeof record->format) != 0) {
-    DiscardSource(source);
+    DiscardStreamSource(source);
     return AppendLog("フォーマットの違う音声データは同時に使うことは出来ません");
   }
   if (record->sourceCount == 0) {
@@ -247,6 +225,23 @@ int InstallStreamSource(int handle, SoundRecord* record, StreamSoundSource* sour
     total += GetSoundDecoderTotalBytes(&record->sources[i].decoder) / BlockAlign(record);
   }
   record->totalSamples = total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
+  return 0;
+}
+
+namespace {
+
+// Whether the record may take one more source. Under the sound lock.
+int CheckRoomForSource(int handle, SoundRecord* record) {
+  // A memory sound that holds buffers must be converted, not extended.
+  if ((record->sourceCount > 0 || record->bufferCount > 0) && record->kind != kSoundKindStream) {
+    return AppendLog("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound\n");
+  }
+  if (record->sourceCount > 0 && IsStreamPlaying(handle, record)) {
+    return AppendLog("既に再生中のストリームサウンドデータにデータを追加しようとしました\n");
+  }
+  if (record->sourceCount >= kStreamSourceLimit) {
+    return AppendLog("ストリーム風サウンドの制御データ領域がいっぱいです\n");
+  }
   return 0;
 }
 
@@ -270,7 +265,7 @@ int AddStreamSource(const SourceStream* stream, int loopCount, int handle, int s
   SoundLockHolder lock;
   SoundRecord* record = GetSoundRecord(handle);
   if (!record || CheckRoomForSource(handle, record) != 0) {
-    DiscardSource(&source);
+    DiscardStreamSource(&source);
     return -1;
   }
   const int index = record->sourceCount;

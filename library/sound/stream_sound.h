@@ -19,6 +19,18 @@ int AddStreamSoundFile(const char* path, int loopCount, int handle, int sourceKi
 int AddStreamSoundMemory(const void* image, int size, int loopCount, int handle, int sourceKind,
                          int sharedHandle);
 
+// AddSreamSound's two halves, for a caller that does more around them under
+// the sound lock. Opening is the long part (a whole decode, or the media
+// graph converting the whole file while it runs the message pass): it runs
+// without the lock and touches no record. Installing the opened source as
+// the record's next one runs under the lock; on failure it discards the
+// source. A source opened and not installed is discarded by the caller.
+int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSource* source,
+                     int* keepsStream);
+int InstallStreamSource(int handle, SoundRecord* record, StreamSoundSource* source,
+                        int loopCount, int sharedHandle);
+void DiscardStreamSource(StreamSoundSource* source);
+
 // The buffer the stream plays through, claimed for this handle; with force a
 // stream that holds it now is stopped, without force the claim then fails.
 int AcquireStreamBuffer(int handle, SoundRecord* record, SoundOutputBuffer** out, int force);

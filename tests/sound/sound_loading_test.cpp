@@ -217,30 +217,36 @@ int SlowDecode(SoundDecoder* decoder) {
 // not hold the sound thread off, so the stream never runs out of data. Every
 // road a load takes: decoded into memory (the file read slowly, or decoded
 // slowly), streamed under create types 3 and 2 (the decoder opened slowly),
-// and a sound too long for memory, decoded and then opened again as a
-// stream.
+// a sound too long for memory, decoded and then opened again as a stream,
+// and a memory sound given a loop start, which turns it into a stream (its
+// data decoded slowly: the WAV openers are switched off for it).
 TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
   SoundSystemScope sound({.processorCount = 2});
   const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(6 * 16000, 5));
-  WriteFileBytes("long.wav", MakePcmWave(1, 8000, 16, PatternBytes(16000, 6)));
+  const SoundBytes second = MakePcmWave(1, 8000, 16, PatternBytes(16000, 6));
+  WriteFileBytes("long.wav", second);
   const SoundBytes undecodable(4000, 0);
   WriteFileBytes("undecodable.bin", undecodable);
+  enum Road { kFile, kMemory, kLoopStart };
   const struct {
     const char* name;
+    Road road;
     int createType;
-    const char* file;  // null: loaded from memory
-    bool slowReads;    // else the decoder is slow
+    const char* file;
+    bool slowReads;  // else the decoder is slow
     int seconds;
     int kind;
   } cases[] = {
-      {"a file read slowly", kSoundCreateMemory, "long.wav", true, 1, kSoundKindMemory},
-      {"a file decoded slowly", kSoundCreateMemory, nullptr, false, 1, kSoundKindMemory},
-      {"a file streamed from storage, opened slowly", kSoundCreateStreamFile, "undecodable.bin",
-       false, 1, kSoundKindStream},
-      {"an image streamed, opened slowly", kSoundCreateStreamImage, nullptr, false, 1,
+      {"a file read slowly", kFile, kSoundCreateMemory, "long.wav", true, 1, kSoundKindMemory},
+      {"a file decoded slowly", kMemory, kSoundCreateMemory, nullptr, false, 1, kSoundKindMemory},
+      {"a file streamed from storage, opened slowly", kFile, kSoundCreateStreamFile,
+       "undecodable.bin", false, 1, kSoundKindStream},
+      {"an image streamed, opened slowly", kMemory, kSoundCreateStreamImage, nullptr, false, 1,
        kSoundKindStream},
-      {"a sound too long for memory, decoded and opened slowly", kSoundCreateMemory, nullptr,
-       false, 181, kSoundKindStream},
+      {"a sound too long for memory, decoded and opened slowly", kMemory, kSoundCreateMemory,
+       nullptr, false, 181, kSoundKindStream},
+      {"a memory sound turned into a stream for its loop, decoded slowly", kLoopStart,
+       kSoundCreateMemory, nullptr, false, 1, kSoundKindStream},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +255,7 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     SetSoundCreateType(c.createType);
     ASSERT_NE(playing, -1);
     ASSERT_EQ(PlaySoundHandle(playing, kSoundPlayBackground, 1), 0);
+    const int memorySound = c.road == kLoopStart ? FromMemory(second, 1) : -1;
     const SoundDecoderOpener lastOpener = GetSoundSystemState().fallbackOpener;
     FileAccessTable slowFiles = plainFiles = *GetFileAccessTable();
     slowFiles.Read = SlowRead;
@@ -258,11 +265,18 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     } else {
       SetSoundDecoderFallbackOpener(SlowDecode);
     }
+    if (c.road == kLoopStart) SetSoundDecoderDisableMask(kDecoderMaskWavPcm | kDecoderMaskAcmWav);
     RealTimeRing device(playing);
-    const int loaded = c.file ? LoadSoundFileToHandle(c.file, 1, -1) : FromMemory(undecodable, 1);
+    int loaded = memorySound;
+    if (c.road == kFile) loaded = LoadSoundFileToHandle(c.file, 1, -1);
+    if (c.road == kMemory) loaded = FromMemory(undecodable, 1);
+    if (c.road == kLoopStart) {
+      EXPECT_EQ(SetSoundLoopPositionSamples(4000, loaded), 0);
+    }
     device.Stop();
     InstallFileAccessTable(nullptr);
     SetSoundDecoderFallbackOpener(lastOpener);
+    SetSoundDecoderDisableMask(0);
     SetSoundCreateType(kSoundCreateMemory);
     ASSERT_NE(loaded, -1);
     EXPECT_EQ(GetSoundRecord(loaded)->kind, c.kind);

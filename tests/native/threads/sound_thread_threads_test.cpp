@@ -197,7 +197,8 @@ TEST(SoundThreadThreadsTest, StreamsChangedAndDeletedWhileRefilled) {
         case 4: PlaySoundHandle(handle, kSoundPlayBackground, 0); break;
       }
     }
-    // Sounds loaded, each opened or decoded without the sound lock, and
+    // Sounds loaded, each opened or decoded without the sound lock, memory
+    // sounds turned into streams by a loop start the same way, and all
     // deleted while the others are refilled.
     for (int i = 0; i < 8; ++i) {
       const Bytes wave = MakeWave(PatternBytes(16000, 40 + i));
@@ -205,6 +206,9 @@ TEST(SoundThreadThreadsTest, StreamsChangedAndDeletedWhileRefilled) {
           i % 2 ? StreamFromImage(wave)
                 : CreateSoundHandleFromMemory(wave.data(), static_cast<int>(wave.size()), 1, -1);
       EXPECT_NE(loaded, -1);
+      if (i % 4 == 0) {
+        EXPECT_EQ(SetSoundLoopPositionSamples(1000, loaded), 0);
+      }
       EXPECT_EQ(DeleteSoundHandle(loaded, 0), 0);
     }
     for (const int handle : handles) EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
