@@ -70,6 +70,7 @@ class GraphTextureTest : public ::testing::Test {
     options.screenWidth = 640;
     options.screenHeight = 480;
     options.hardware = true;
+    options.runWhileInactive = 1;
     session_ = std::make_unique<LibrarySession>(options);
     ASSERT_EQ(session_->result(), 0);
     ASSERT_EQ(GetScreenSettings().hardwareOn, 1);

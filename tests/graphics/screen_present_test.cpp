@@ -282,6 +282,7 @@ TEST(ScreenPresentDeviceTest, ThePictureGoesBelowAToolBar) {
   LibraryOptions options;
   options.title = UniqueWindowTitle("DeviceToolbar");
   options.hardware = true;
+  options.runWhileInactive = 1;
   LibrarySession session(options);
   ASSERT_EQ(session.result(), 0);
   ASSERT_EQ(GetScreenSettings().hardwareOn, 1);

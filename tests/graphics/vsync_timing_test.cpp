@@ -230,6 +230,7 @@ TEST(PresentationPaceTest, DevicePresentsArePacedByTheClockWhereTheDisplayDoesNo
   LibraryOptions options;
   options.title = UniqueWindowTitle("pace-device");
   options.hardware = true;
+  options.runWhileInactive = 1;
   LibrarySession session(options);
   ASSERT_EQ(session.result(), 0);
   const ScreenSettings& screen = GetScreenSettings();
