@@ -486,7 +486,9 @@ int RemoveGraph(int graph, int unused);
 int RemoveAllGraphs(int unused);
 // -2 and -4 give the screen's size.
 int QueryGraphSize(int graph, int* width, int* height);
-// Fills the graph under the current blend mode, bright and clip rectangle.
+// Software: fills the graph under the current blend mode, bright and clip
+// rectangle; the alpha is not used. Direct3D: fills a graph made for drawing
+// into with the colour and the alpha; any other graph is refused (-1).
 int FillGraphWithColor(int graph, int red, int green, int blue, int alpha);
 // The graph must be exactly (x2 - x1) x (y2 - y1).
 int CopyDrawScreenToGraph(int x1, int y1, int x2, int y2, int graph);

@@ -356,22 +356,21 @@ int FillGraphWithColor(int graph, int red, int green, int blue, int alpha) {
   const IntRect whole = {0, 0, record->width, record->height};
   const IntRect area = {record->originalX, record->originalY, record->originalX + record->width,
                         record->originalY + record->height};
-  if (original->hardwareImage && original->drawValid) {
-    if (!GetDirect3DState().device) return -1;
-    // What was drawn into the graph must be on it before the fill.
-    FlushVertexBatch();
-    EndDeviceScene();
-    const uint32_t argb = static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(red) << 16 |
-                          static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue);
-    if (FillGraphTextures(original, area, argb) != 0) return -1;
-    FillSoftImgRaw(&record->view, &whole,
-                   PackColorCode(original->image.body->format, red, green, blue, alpha));
+  if (!original->hardwareImage) {
+    FillRectOnSoftImg(&record->view, &whole, ComposeColorCode(red, green, blue));
     return 0;
   }
-  FillRectOnSoftImg(&record->view, &whole, ComposeColorCode(red, green, blue));
-  // A graph that is no render target takes the fill into its textures as a
-  // transfer would.
-  if (original->hardwareImage) return WriteGraphTextures(original, area, nullptr, 0, 0);
+  // The device fills render targets only; another graph is refused rather
+  // than reported filled.
+  if (!GetDirect3DState().device || !original->drawValid) return -1;
+  // What was drawn into the graph must be on it before the fill.
+  FlushVertexBatch();
+  EndDeviceScene();
+  const uint32_t argb = static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(red) << 16 |
+                        static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue);
+  if (FillGraphTextures(original, area, argb) != 0) return -1;
+  FillSoftImgRaw(&record->view, &whole,
+                 PackColorCode(original->image.body->format, red, green, blue, alpha));
   return 0;
 }
 

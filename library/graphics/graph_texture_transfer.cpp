@@ -345,12 +345,18 @@ int FillGraphTextures(GraphOriginalImage* original, const IntRect& area, uint32_
   if (!device || !original->pieces) return -1;
   return ForEachTouchedPiece(original, area, [&](GraphTexturePiece& piece, const IntRect&,
                                                  const IntRect& local) {
-    // The same colour one column and row on covers the used edge's repeat.
+    auto* surface = static_cast<IDirect3DSurface9*>(piece.surface);
+    // A piece the area covers is filled whole, its margin too.
+    if (local.left == 0 && local.top == 0 && local.right == piece.usedWidth &&
+        local.bottom == piece.usedHeight) {
+      return device->ColorFill(surface, nullptr, argb) < 0 ? -1 : 0;
+    }
+    // A piece shared with other graphs of the original keeps their part;
+    // the same colour one column and row on covers the used edge's repeat.
     RECT rect = {local.left, local.top, local.right, local.bottom};
     if (local.right == piece.usedWidth && piece.usedWidth < piece.textureWidth) ++rect.right;
     if (local.bottom == piece.usedHeight && piece.usedHeight < piece.textureHeight) ++rect.bottom;
-    return device->ColorFill(static_cast<IDirect3DSurface9*>(piece.surface), &rect, argb) < 0 ? -1
-                                                                                             : 0;
+    return device->ColorFill(surface, &rect, argb) < 0 ? -1 : 0;
   });
 }
 

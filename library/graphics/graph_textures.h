@@ -76,7 +76,8 @@ const ColorFormat* GraphTextureColorFormat(const GraphOriginalImage& original);
 int WriteGraphTextures(GraphOriginalImage* original, const IntRect& area, const GraphImage* image,
                        int imageX, int imageY);
 // Fills area (original coordinates) of a render-target original's textures
-// with one A8R8G8B8 value; 0 or -1.
+// with one A8R8G8B8 value: a piece the area covers whole, the rest of each
+// piece up to the used edge's repeat; 0 or -1.
 int FillGraphTextures(GraphOriginalImage* original, const IntRect& area, uint32_t argb);
 // Copies the device's current render target from (sourceX, sourceY) into
 // area (original coordinates) of a render-target original; 0 or -1.

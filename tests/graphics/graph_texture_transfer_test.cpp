@@ -152,6 +152,35 @@ TEST_F(GraphTextureTest, ADrawValidGraphKeepsWhatTheDeviceDrewThroughALaterChang
   }
 }
 
+// The device fills a render-target graph through its textures: the colour
+// with its alpha, every texel of a piece the graph covers, the margin beyond
+// its used part too. A graph that is no render target is refused and keeps
+// its pixels.
+TEST_F(GraphTextureTest, TheDeviceFillsRenderTargetGraphsWithColourAndAlphaAndRefusesOthers) {
+  DrawStateRecord& state = GetDrawState();
+  state.createDrawValidAlpha = 1;
+  const int target = MakeDrawValidGraph(100, 20);
+  state.createDrawValidAlpha = 0;
+  ASSERT_NE(target, -1);
+  ASSERT_EQ(GetGraphRecord(target)->original->alpha, 1);
+  ASSERT_EQ(FillGraphWithColor(target, 200, 100, 50, 128), 0);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> texels = ReadPieceLevel32(FirstPiece(target), 0, &w, &h);
+  ASSERT_EQ(texels.size(), 128u * 32u);
+  int wrong = 0;
+  for (uint32_t texel : texels) wrong += texel != 0x80C86432u;
+  EXPECT_EQ(wrong, 0);
+  RemoveGraph(target, 0);
+
+  TestImage image = MakeImage(16, 16, [](int x, int y) { return Uniform(0x305070u, x, y); });
+  const int plain = CreateGraphFromGraphImagePair(&image.image, nullptr, 0, 0, 0);
+  ASSERT_NE(plain, -1);
+  EXPECT_EQ(FillGraphWithColor(plain, 200, 100, 50, 255), -1);
+  ASSERT_EQ(PutGraph(10, 10, plain, 0), 0);
+  EXPECT_EQ(ReadTargetPixel(17, 17), 0x305070u);
+  RemoveGraph(plain, 0);
+}
+
 // Where a graph's texture lives: the device's managed pool unless a
 // system-memory copy or a render target is wanted. An Ex device refuses
 // managed textures, so there every texture keeps a copy.
