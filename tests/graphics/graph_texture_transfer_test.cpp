@@ -23,6 +23,7 @@
 #include "support/library_session.h"
 #include "support/log_capture.h"
 #include "support/pixel_formats.h"
+#include "support/refusing_device_call.h"
 
 namespace {
 
@@ -411,6 +412,38 @@ TEST_F(GraphTextureTest, ALockedTextureRefusesTheTransferWithItsLogLine) {
     EXPECT_NE(log.Read().find(c.text), std::string::npos);
   }
   EXPECT_EQ(UpdateGraphFromGraphImage(&mipped.image, graph), 0);
+}
+
+// A render-target graph takes a transfer through a surface in system memory
+// copied onto its texture; a device that refuses the surface or the copy
+// refuses the transfer, with a log line for each.
+TEST_F(GraphTextureTest, ARenderTargetTransferTheDeviceRefusesGivesItsLogLine) {
+  const int graph = MakeDrawValidGraph(16, 16);
+  ASSERT_NE(graph, -1);
+  TestImage image = MakeImage(16, 16, [](int x, int y) { return Uniform(0x1428F0u, x, y); });
+  struct Case {
+    RefusingDeviceCall::Call call;
+    const char* text;
+  } const cases[] = {
+      {RefusingDeviceCall::kCreateOffscreenPlainSurface,
+       "画像転送用のシステムメモリテクスチャの作成に失敗しました\r\n"},
+      {RefusingDeviceCall::kUpdateSurface, "描画可能テクスチャへの画像の転送に失敗しました\r\n"},
+  };
+  const Direct3DState& state = GetDirect3DState();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LogCapture log;
+    {
+      RefusingDeviceCall refusal(state.device, state.deviceEx != nullptr, c.call);
+      EXPECT_EQ(UpdateGraphFromGraphImage(&image.image, graph), -1);
+    }
+    EXPECT_NE(log.Read().find(c.text), std::string::npos);
+  }
+  // The device that takes the calls again takes the transfer.
+  ASSERT_EQ(UpdateGraphFromGraphImage(&image.image, graph), 0);
+  ASSERT_EQ(PutGraph(10, 10, graph, 0), 0);
+  EXPECT_EQ(ReadTargetPixel(17, 17), 0x1428F0u);
+  RemoveGraph(graph, 0);
 }
 
 // On a 16-bit screen a graph with alpha still gets 32 bits, unless the
