@@ -6,7 +6,8 @@
 // bright and blended); then rotated, free and blend-graph quads, thick lines
 // and draws after the blend graph's removal. The frames are saved as
 // artefacts. Then graphs of every layout without alpha, keyed by their
-// transparent colour, in both renderers.
+// transparent colour, in both renderers, and a field of parts of one sheet
+// presented and read back from the display.
 #include <windows.h>
 #include <d3d9.h>
 
@@ -597,6 +598,86 @@ TEST_F(DeviceSceneTest, KeyedGraphsOfEveryLayoutSkipExactlyTheirTransparentColou
     }
     WriteFrameArtifact(hardware ? "keyed_layouts_hardware.png" : "keyed_layouts_software.png",
                        frame, kWidth, kHeight);
+    session_.reset();
+  }
+}
+
+// A field as a map draws it: 21 x 15 parts of 16 x 16 from one 256 x 256
+// sheet, half a part off the left edge, each part taken out of order. The
+// frame is presented and the display read back where the window shows it.
+// Each sheet pixel's red and green are its place, so a part taken from the
+// wrong place or shifted by a pixel shows.
+constexpr int kSheetSide = 256;
+constexpr int kPartSide = 16;
+constexpr int kFieldColumns = 21;
+constexpr int kFieldRows = 15;
+
+uint32_t SheetPixel(int x, int y) {
+  return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8 |
+         static_cast<uint32_t>((x / kPartSide * 16 + y / kPartSide) & 0xFF);
+}
+
+int FieldPart(int column, int row) { return (row * kFieldColumns + column) * 7 % 256; }
+
+// Pixel (x, y) of the field: the part drawn at column (x + 8) / 16.
+uint32_t FieldPixel(int x, int y) {
+  const int part = FieldPart((x + 8) / kPartSide, y / kPartSide);
+  return SheetPixel(part % 16 * kPartSide + (x + 8) % kPartSide,
+                    part / 16 * kPartSide + y % kPartSide);
+}
+
+TEST_F(DeviceSceneTest, AFieldOfPartsOfOneSheetReachesTheWindowAsTheSoftwareRendererShowsIt) {
+  for (const bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "device" : "software");
+    Start(hardware, 32);
+    if (HasFatalFailure()) return;
+    const int sheet = MakeGraph(kSheetSide, kSheetSide, false,
+                                [](int x, int y) { return 0xFF000000u | SheetPixel(x, y); });
+    ASSERT_NE(sheet, -1);
+    ClearDrawTarget(nullptr);
+    for (int row = 0; row < kFieldRows; ++row)
+      for (int column = 0; column < kFieldColumns; ++column) {
+        const int part = FieldPart(column, row);
+        PutGraphPart(column * kPartSide - 8, row * kPartSide, part % 16 * kPartSide,
+                     part / 16 * kPartSide, kPartSide, kPartSide, sheet, 0, 0);
+      }
+    // Away from where other test programs' windows appear, which could lie
+    // over it on a busy machine: into the display's bottom-right corner.
+    HWND window = GetMainWindow();
+    RECT frame = {};
+    ASSERT_TRUE(GetWindowRect(window, &frame));
+    SetWindowPos(window, nullptr, GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left),
+                 GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    ASSERT_EQ(PresentScreen(), 0);
+    // The display is read where the window's client lies: the device's
+    // frame is drawn straight onto the display, not into the window's own
+    // picture that its device context reads. Either frame may reach the
+    // display a moment after the present returns (the software one once the
+    // messages have been passed on).
+    POINT origin = {0, 0};
+    ASSERT_TRUE(ClientToScreen(window, &origin));
+    Frame shown;
+    int wrong = 0;
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      PumpMessages();
+      HDC desktop = GetDC(nullptr);
+      shown = CaptureDc(desktop, origin.x, origin.y, kWidth, kHeight);
+      ReleaseDC(nullptr, desktop);
+      wrong = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) wrong += shown[y * kWidth + x] != FieldPixel(x, y);
+      if (wrong == 0) {
+        std::printf("%s: the field shown after %d reads\n", hardware ? "device" : "software",
+                    attempt + 1);
+        break;
+      }
+      Sleep(20);
+    }
+    EXPECT_EQ(wrong, 0) << "window pixels unlike the field";
+    WriteFrameArtifact(hardware ? "field_window_hardware.png" : "field_window_software.png",
+                       shown, kWidth, kHeight);
     session_.reset();
   }
 }
