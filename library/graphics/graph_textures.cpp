@@ -136,7 +136,7 @@ const ColorFormat* GraphTextureColorFormat(const GraphOriginalImage& original) {
   static const D3DFORMAT kDxtFormats[] = {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4,
                                           D3DFMT_DXT5};
   for (int code = 1; code <= 5; ++code) {
-    if (format == kDxtFormats[code - 1]) return GetGraphFormatColorFormat(5 + code);
+    if (format == static_cast<int>(kDxtFormats[code - 1])) return GetGraphFormatColorFormat(5 + code);
   }
   return nullptr;
 }

@@ -588,7 +588,7 @@ TEST_F(BattleTest, CancelFromTheTargetCursorOrTheSubMenuReturnsToTheCommandMenu)
     Frame();
     Frame({c.key});
     EXPECT_TRUE(c.key == KEY_X ? battle.targetSelection == 1 : battle.subWindow.active == 1);
-    if (c.key == KEY_X) EXPECT_EQ(cursor.x, 100 - 8) << "on the goblin";
+    if (c.key == KEY_X) { EXPECT_EQ(cursor.x, 100 - 8) << "on the goblin"; }
     Frame();
     const std::string cancelled = Frame({KEY_Z});
     EXPECT_EQ(battle.targetSelection, 0);

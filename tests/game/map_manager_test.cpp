@@ -372,7 +372,7 @@ TEST_F(RandomWalkTest, PausesFollowTheFrequencyAndDirectionsTheDraw) {
       map.GetNextCell(&nx, &ny, x, y, r);
       EXPECT_EQ(walker->cellX, nx) << "r " << r;
       EXPECT_EQ(walker->cellY, ny);
-      if (r != 4) EXPECT_EQ(walker->direction, r);
+      if (r != 4) { EXPECT_EQ(walker->direction, r); }
       // The step takes 16 frames, the pause goes on counting after it.
       int frames = 0;
       while ((walker->IsMoving() || walker->pauseCounter > 0) && frames < 1000) {

@@ -129,8 +129,8 @@ TEST_F(FontSystemTest, TypeAndCellGeometry) {
     const int slots = std::min(std::max(327680 / (cell * cell), 20), 2024);
     EXPECT_EQ(record->slotCount, slots);
     EXPECT_EQ(record->cacheBitsPerPixel, c.expectedType == 0 ? 1 : 8);
-    if (c.size == 160) EXPECT_EQ(record->slotCount, 20);
-    if (c.size == 4) EXPECT_EQ(record->slotCount, 2024);
+    if (c.size == 160) { EXPECT_EQ(record->slotCount, 20); }
+    if (c.size == 4) { EXPECT_EQ(record->slotCount, 2024); }
     EXPECT_EQ(DeleteFontHandle(font), 0);
   }
 }

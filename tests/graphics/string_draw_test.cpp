@@ -661,8 +661,8 @@ TEST_F(StringDrawTest, AScreenOfTextsEqualsEachTextDrawnAlone) {
     WritePng(stem + "_alone.png", alone, screen_->width, screen_->height);
     for (const Frame& f : frames) {
       SCOPED_TRACE(f.name);
-      if (f.clearCache) ASSERT_EQ(ClearFontGlyphCache(font), 0);
-      if (f.churnBefore) ASSERT_GT(MeasureStringWidth(churn.c_str(), -1, 0), 0);
+      if (f.clearCache) { ASSERT_EQ(ClearFontGlyphCache(font), 0); }
+      if (f.churnBefore) { ASSERT_GT(MeasureStringWidth(churn.c_str(), -1, 0), 0); }
       Clear(0x000000);
       for (const ScreenText& t : texts) {
         ASSERT_EQ(DrawStringDefaultFont(t.x, t.y, t.text.c_str(), white, 0), 0);

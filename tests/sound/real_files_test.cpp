@@ -195,7 +195,7 @@ TEST_F(RealFilesTest, AdpcmAndMp3DecodeToTheToolsOwnDecodeWithinRounding) {
     EXPECT_EQ(static_cast<int>(decoder.get()->outFormat.samplesPerSec), c.rate);
     const int blockAlign = decoder.get()->outFormat.blockAlign;
     const int expectedBytes = static_cast<int>(reference.size()) + c.leadSamples * blockAlign;
-    if (c.lengthKnown) EXPECT_EQ(GetSoundDecoderTotalBytes(decoder.get()), expectedBytes);
+    if (c.lengthKnown) { EXPECT_EQ(GetSoundDecoderTotalBytes(decoder.get()), expectedBytes); }
     SoundBytes pcm = decoder.ReadAll();
     EXPECT_EQ(static_cast<int>(pcm.size()), expectedBytes);
     ASSERT_GE(pcm.size(), static_cast<size_t>(c.leadSamples * blockAlign));
