@@ -31,28 +31,40 @@ packages=(
   gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
 )
 # The commands that the build, the tests (their scripts and CMake commands),
-# bench/ and tools/content call, each with the package that brings it.
+# bench/, tools/ (build-deps.sh's unsuffixed cross tools among them) and
+# tools/content call, each with the package that brings it. The base system's
+# own packages are listed too: a trimmed root may lack any of them.
 commands=(
   cmake=cmake ctest=cmake ninja=ninja-build make=make pkg-config=pkg-config
   dpkg-source=dpkg-dev autoreconf=autoconf automake=automake libtoolize=libtool nasm=nasm
+  apt-get=apt dpkg=dpkg dpkg-query=dpkg
   i686-w64-mingw32-gcc-posix=gcc-mingw-w64-i686 i686-w64-mingw32-g++-posix=g++-mingw-w64-i686
+  i686-w64-mingw32-gcc=gcc-mingw-w64-i686 i686-w64-mingw32-g++=g++-mingw-w64-i686
   i686-w64-mingw32-windres=binutils-mingw-w64-i686 i686-w64-mingw32-ar=binutils-mingw-w64-i686
   i686-w64-mingw32-ranlib=binutils-mingw-w64-i686 i686-w64-mingw32-strip=binutils-mingw-w64-i686
   wine=wine wineserver=wine /usr/lib/wine/wine=wine32:i386
   Xvfb=xvfb xdotool=xdotool xprop=x11-utils
   import=imagemagick convert=imagemagick compare=imagemagick montage=imagemagick
   jpegtran=libjpeg-turbo-progs djpeg=libjpeg-turbo-progs
-  locale-gen=locales python3=python3
+  locale-gen=locales locale=libc-bin python3=python3
   lame=lame sox=sox oggenc=vorbis-tools oggdec=vorbis-tools ffmpeg=ffmpeg
   pulseaudio=pulseaudio parec=pulseaudio-utils pactl=pulseaudio-utils
   gcc=gcc g++=g++ c++=g++ clang=clang clang++=clang
-  awk=mawk iconv=libc-bin flock=util-linux find=findutils cmp=diffutils
+  awk=mawk iconv=libc-bin flock=util-linux chrt=util-linux find=findutils cmp=diffutils
+  bash=bash grep=grep sed=sed
+  basename=coreutils cat=coreutils cp=coreutils cut=coreutils date=coreutils dirname=coreutils env=coreutils
+  head=coreutils id=coreutils ls=coreutils mkdir=coreutils mktemp=coreutils mv=coreutils
+  nproc=coreutils readlink=coreutils rm=coreutils seq=coreutils sha256sum=coreutils sleep=coreutils
+  sort=coreutils stat=coreutils tail=coreutils touch=coreutils tr=coreutils
 )
 if [ "$variant" = x86_64 ]; then
   commands+=(
     x86_64-w64-mingw32-gcc-posix=gcc-mingw-w64-x86-64-posix
     x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix
-    x86_64-w64-mingw32-windres=binutils-mingw-w64-x86-64 /usr/lib/wine/wine64=wine64
+    x86_64-w64-mingw32-gcc=gcc-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++=g++-mingw-w64-x86-64-posix
+    x86_64-w64-mingw32-windres=binutils-mingw-w64-x86-64 x86_64-w64-mingw32-ar=binutils-mingw-w64-x86-64
+    x86_64-w64-mingw32-ranlib=binutils-mingw-w64-x86-64 x86_64-w64-mingw32-strip=binutils-mingw-w64-x86-64
+    /usr/lib/wine/wine64=wine64
   )
   packages+=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
