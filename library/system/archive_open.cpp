@@ -58,6 +58,12 @@ bool ReadHeaderAndTables(Archive* archive, WinFile* file) {
   return ValidateArchiveTables(archive, fileSize) == 0;
 }
 
+// Read without the lock by every open: once a thread sees the load ended
+// (CompleteLoad's release), it also sees the image unscrambled.
+bool LoadPending(const Archive* archive) {
+  return __atomic_load_n(&archive->loadPending, __ATOMIC_ACQUIRE) != 0;
+}
+
 // Ends a finished whole-file load: closes its file and unscrambles the
 // image. Bytes the disk did not deliver are zeroed. Returns the bytes loaded.
 int CompleteLoad(Archive* archive) {
@@ -68,14 +74,21 @@ int CompleteLoad(Archive* archive) {
     std::memset(archive->image + loaded, 0, static_cast<size_t>(archive->imageSize - loaded));
   }
   XorArchiveData(static_cast<size_t>(archive->imageSize), archive->image, 0, archive->key);
-  archive->loadPending = 0;
+  __atomic_store_n(&archive->loadPending, 0, __ATOMIC_RELEASE);
   return loaded;
 }
 
 }  // namespace
 
+// The first opens of an archive still loading may run on several threads at
+// once: the load is ended by one of them, under the archive's lock (ended
+// twice, the image would be scrambled again and its file closed twice).
 void WaitForArchiveLoad(Archive* archive) {
-  while (!FinishArchiveLoad(archive)) WaitForWinFileIdle(archive->pendingFile);
+  if (!LoadPending(archive)) return;
+  LazyLockHolder lock(&archive->fileLock);
+  if (!archive->loadPending) return;
+  WaitForWinFileIdle(archive->pendingFile);
+  CompleteLoad(archive);
 }
 
 int ClearArchive(Archive* archive) {
@@ -170,6 +183,8 @@ int OpenArchiveWhole(Archive* archive, const char* path, const char* keyString, 
 }
 
 int FinishArchiveLoad(Archive* archive) {
+  if (!LoadPending(archive)) return 1;
+  LazyLockHolder lock(&archive->fileLock);
   if (!archive->loadPending) return 1;
   if (!IsWinFileIdle(archive->pendingFile)) return 0;
   CompleteLoad(archive);
@@ -177,13 +192,13 @@ int FinishArchiveLoad(Archive* archive) {
 }
 
 uint8_t* GetArchiveImage(Archive* archive) {
-  if (archive->loadPending) WaitForArchiveLoad(archive);
+  WaitForArchiveLoad(archive);
   return archive->inMemory ? archive->image : nullptr;
 }
 
 int CloseArchiveCore(Archive* archive) {
   if (!archive->image && !archive->file) return 0;
-  if (archive->loadPending) WaitForArchiveLoad(archive);
+  WaitForArchiveLoad(archive);
   if (archive->inMemory && archive->callerMemory) {
     // The caller gets its block back as it gave it.
     XorArchiveData(static_cast<size_t>(archive->imageSize), archive->image, 0, archive->key);

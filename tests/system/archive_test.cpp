@@ -5,10 +5,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/file_fixtures.h"
 #include "system/archive.h"
 #include "system/archive_file.h"
+#include "system/win_file.h"
 
 namespace {
 
@@ -371,6 +373,56 @@ TEST(ArchiveTest, FilesOfOneStreamedArchiveReadOnSeveralThreadsStayWhole) {
     EXPECT_EQ(readers[i].mismatches, 0) << readers[i].path;
   }
   EXPECT_EQ(CloseArchive(&archive), 0);
+}
+
+
+// One file of the archive read by each thread, all let go at once.
+struct StartingReader {
+  Archive* archive;
+  HANDLE go;
+  const FixtureFile* file;
+  std::string got;
+};
+
+DWORD WINAPI ReadWhenLetGo(void* parameter) {
+  auto* reader = static_cast<StartingReader*>(parameter);
+  WaitForSingleObject(reader->go, INFINITE);
+  reader->got = ReadEntry(reader->archive, reader->file->path);
+  return 0;
+}
+
+// The first opens of an archive read whole in the background end its load
+// (close its file, unscramble the image). Threads that open its files at the
+// same moment must end it once between them: ended twice, the image would be
+// scrambled again and its file closed twice.
+TEST(ArchiveTest, FilesOfAnArchiveStillLoadingOpenedOnSeveralThreadsAtOnceStayWhole) {
+  WriteFileBytes("loading.ARC", MakeArchiveImage(Files()));
+  const size_t count = Files().size();
+  for (int round = 0; round < 40 && !HasFailure(); ++round) {
+    Archive archive;
+    ClearArchive(&archive);
+    ASSERT_EQ(OpenArchiveWhole(&archive, "loading.ARC", nullptr, 1), 0);
+    // The disk has delivered; ending the load is left to the opens.
+    WaitForWinFileIdle(archive.pendingFile);
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::vector<StartingReader> readers(count);
+    std::vector<HANDLE> threads(count);
+    for (size_t i = 0; i < count; ++i) {
+      readers[i] = {&archive, go, &Files()[i], ""};
+      threads[i] = CreateThread(nullptr, 0, ReadWhenLetGo, &readers[i], 0, nullptr);
+      ASSERT_NE(threads[i], nullptr);
+    }
+    SetEvent(go);
+    WaitForMultipleObjects(static_cast<DWORD>(count), threads.data(), TRUE, INFINITE);
+    for (size_t i = 0; i < count; ++i) {
+      CloseHandle(threads[i]);
+      EXPECT_EQ(readers[i].got, AsString(readers[i].file->data))
+          << "round " << round << " " << readers[i].file->path;
+    }
+    CloseHandle(go);
+    EXPECT_EQ(archive.loadPending, 0);
+    EXPECT_EQ(CloseArchive(&archive), 0);
+  }
 }
 
 }  // namespace
