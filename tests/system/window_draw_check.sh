@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts window_probe under Wine with the library's default renderer choice
 # (the Direct3D device where one can be made), lets it draw and present its
-# two boxes, captures the window from outside once the probe says it has
-# presented a frame, checks the colours the window shows and closes it.
+# two boxes, captures the window from outside until it shows the frame the
+# probe says it has presented, checks the colours and closes it.
 #   window_draw_check.sh WINE_RUN WINE_STATE PROBE_EXE ARTIFACT_DIR
 set -euo pipefail
 wine_run=$1 state=$2 probe=$3 artifacts=$4
@@ -42,25 +42,36 @@ border_x=$((width - 640)) border_y=$((height - 480))
 edge=$((border_x / 2)) caption=$((border_y - border_x))
 mkdir -p "$artifacts"
 shot="$artifacts/main_window_drawn_320x240_scale2.png"
-import -window "$window" -crop "640x480+${edge}+$((caption + edge))" +repage "$shot"
 
-failed=0
-check() {  # x y expected
-  local got
-  got=$(convert "$shot" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:)
-  if [ "$got" != "$3" ]; then
-    echo "window pixel ($1, $2) is $got, expected $3"
-    failed=1
-  fi
-}
 # The screen is shown at scale 2: the red quarter covers 320 x 240 of the
 # window, the green rest the remainder.
-check 100 100 "200,40,40"
-check 318 238 "200,40,40"
-check 322 100 "30,160,90"
-check 500 400 "30,160,90"
+points=("100 100 200,40,40" "318 238 200,40,40" "322 100 30,160,90" "500 400 30,160,90")
+mismatches=""
+capture_and_check() {
+  import -window "$window" -crop "640x480+${edge}+$((caption + edge))" +repage "$shot"
+  local point x y want got
+  mismatches=""
+  for point in "${points[@]}"; do
+    read -r x y want <<<"$point"
+    got=$(convert "$shot" -format "%[fx:int(255*p{$x,$y}.r)],%[fx:int(255*p{$x,$y}.g)],%[fx:int(255*p{$x,$y}.b)]" info:)
+    [ "$got" = "$want" ] || mismatches+="window pixel ($x, $y) is $got, expected $want"$'\n'
+  done
+  [ -z "$mismatches" ]
+}
+# A presented frame reaches the window a moment later (Wine's Direct3D draws
+# it on a thread of its own): captured until it shows, for at most 30 s.
+deadline=$((SECONDS + 30))
+until capture_and_check; do
+  [ "$SECONDS" -lt "$deadline" ] || break
+  kill -0 "$probe_pid" 2>/dev/null || break
+  sleep 0.2
+done
+failed=0
+[ -z "$mismatches" ] || { printf '%s' "$mismatches"; failed=1; }
 
-"$wine_run" --state "$state" --capture -- "$probe" --close "$title"
+# Closed as its close box would; the closer waits for the program to end and
+# gives its exit code as Windows keeps it.
+ending=$("$wine_run" --state "$state" --capture -- "$probe" --end "$title" 2>&1) || true
 for _ in $(seq 1 300); do
   kill -0 "$probe_pid" 2>/dev/null || break
   sleep 0.1
@@ -71,16 +82,19 @@ if kill -0 "$probe_pid" 2>/dev/null; then
 fi
 status=0
 wait "$probe_pid" || status=$?
-ended=$(sed -n 's/^ended //p' "$output")
 trap - EXIT
 rm -f "$output"
-# Windows exit code -1 reaches the shell as 255; 5 means no device was made.
-# A process Wine killed (SIGKILL, 137) after the program said how its loop
-# ended has ended as the program did.
-if [ "$status" -eq 137 ] && [ "$ended" = "-1" ]; then
-  echo "(Wine killed the probe after it had ended its loop with -1)"
-elif [ "$status" -ne 255 ]; then
-  echo "probe exit code $status, expected PumpMessages' -1 (255)"
+code=$(sed -n 's/^exit \(-\?[0-9]*\).*/\1/p' <<<"$ending")
+# PumpMessages' -1 is the exit code; 5 would mean no device was made. The
+# shell sees -1 as 255, or 137 when Wine's server killed the Unix process the
+# program left behind after its last thread had ended.
+if [ "$code" != "-1" ]; then
+  echo "probe exit code ${code:-unknown} (status $status), expected PumpMessages' -1"
+  echo "$ending"
+  exit 1
+fi
+if [ "$status" -ne 255 ] && [ "$status" -ne 137 ]; then
+  echo "probe status $status, expected 255 (exit code -1) or 137 (killed after its end)"
   exit 1
 fi
 [ "$failed" -eq 0 ] || exit 1

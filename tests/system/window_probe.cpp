@@ -2,6 +2,8 @@
 // the library with a 320 x 240 screen at scale 2 and runs the frame loop
 // until the window is closed, ending with PumpMessages' last result (-1);
 // "window_probe --close TITLE" closes that window as its close box would;
+// "window_probe --end TITLE" does the same, waits for the window's program to
+// end and prints "exit N", N the program's exit code as Windows keeps it;
 // "window_probe --close-box CAPTION" prints the text of the message box with
 // that caption and closes it; "window_probe --console-text TITLE" waits until
 // the program whose window that is has ended, then prints the lines of its
@@ -27,6 +29,28 @@ int CloseWindowTitled(const char* title) {
   HWND window = FindWindowA(title, nullptr);
   if (!window) return 1;
   PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return 0;
+}
+
+// The code comes from the system's record of the process, so it holds even
+// when Wine's server kills the Unix process a program leaves behind (a
+// SIGKILL about half a second after its last thread ended, which the shell
+// sees as status 137).
+int EndWindowTitled(const char* title) {
+  HWND window = FindWindowA(title, nullptr);
+  if (!window) return 1;
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (!process) return 4;
+  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(process, kLoopLimitMilliseconds) == WAIT_OBJECT_0 &&
+                     GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  if (!ended) return 5;
+  printf("exit %ld\n", static_cast<long>(static_cast<LONG>(code)));
+  fflush(stdout);
   return 0;
 }
 
@@ -79,6 +103,7 @@ int PrintConsoleText(const char* title) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--close") == 0) return CloseWindowTitled(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "--end") == 0) return EndWindowTitled(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--close-box") == 0) return CloseMessageBox(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--console-text") == 0) return PrintConsoleText(argv[2]);
   const bool draw = argc == 3 && strcmp(argv[1], "--draw") == 0;
@@ -118,12 +143,5 @@ int main(int argc, char** argv) {
     Sleep(10);
   }
   EndLibrary();
-  if (draw) {
-    // Said before the process ends: Wine now and then kills a process whose
-    // last threads (the GL driver's) are slow to go, after the program itself
-    // has ended, and the exit code is then lost.
-    printf("ended %d\n", result);
-    fflush(stdout);
-  }
   return result;
 }
