@@ -158,6 +158,12 @@ run_wine() {
     wait "$child" || status=$?
     if kill -0 "$child" 2>/dev/null; then wait "$child" || status=$?; fi
     cat "$out"
+    # A program that crashed has had its backtrace printed by Wine's debugger;
+    # the code it then ends with is now and then 0, which would read as a pass.
+    if [ "$status" -eq 0 ] && grep -aq '^Unhandled exception: ' "$out"; then
+      echo "wine-run: the program crashed (an unhandled exception) but ended with code 0" >&2
+      status=1
+    fi
     rm -f "$out"
     return
   fi
