@@ -573,23 +573,76 @@ constexpr bool kAlphaCopy32 = C::kIs32 && C::kAlpha && C::kTrans && C::kMode == 
 // gives all three without a test per pixel, which texels of every alpha at
 // random places would mispredict: the colour bytes weigh by a, or by 256 for
 // alpha 255 (d + (s - d) = s), and the fourth byte by 256 for alpha 255,
-// else 0. Blue and red are worked in the low bytes of the 16-bit lanes,
-// green and the fourth byte in the high ones, so nothing is widened.
-OMBREL_ALWAYS_INLINE __m128i AlphaCopy32(__m128i s, __m128i d) {
+// else 0. Blue and red are worked in the low bytes of the 16-bit lanes, as the
+// high product of 128 (s - d) and twice the weight; green and the fourth byte
+// in the high bytes, where the high byte of 256 d + (s - d) w (taken modulo
+// 2^16, the sum lying in 0 to 65280) is the result. Nothing is widened.
+// twiceLow: twice each pixel's colour weight in both of its 16-bit lanes;
+// high: its colour weight in the low lane and the fourth byte's in the high.
+OMBREL_ALWAYS_INLINE __m128i AlphaCopy32(__m128i s, __m128i d, __m128i twiceLow, __m128i high) {
   const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-  // Each pixel's alpha in both of its 16-bit lanes, and twice the weights.
-  const __m128i sGa = _mm_srli_epi16(s, 8);
-  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sGa, 0xF5), 0xF5);
+  const __m128i highBytes = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+  const __m128i dLow = _mm_and_si128(d, lowBytes);
+  const __m128i xLow = _mm_slli_epi16(_mm_sub_epi16(_mm_and_si128(s, lowBytes), dLow), 7);
+  const __m128i low = _mm_add_epi16(dLow, _mm_mulhi_epi16(xLow, twiceLow));
+  const __m128i xHigh = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
+  const __m128i sumHigh = _mm_add_epi16(_mm_and_si128(d, highBytes), _mm_mullo_epi16(xHigh, high));
+  return _mm_or_si128(low, _mm_and_si128(sumHigh, highBytes));
+}
+
+// The colour weights of AlphaCopy32 from alphas in 16-bit lanes (opaque: all
+// ones where the alpha is 255), 256 for alpha 255, and twice them.
+struct AlphaCopyWeights {
+  __m128i colour, twice;
+};
+OMBREL_ALWAYS_INLINE AlphaCopyWeights MakeAlphaCopyWeights(__m128i alpha, __m128i opaque) {
+  const __m128i colour = _mm_sub_epi16(alpha, opaque);
+  return {colour, _mm_slli_epi16(colour, 1)};
+}
+
+// AlphaCopy32 on a block, its weights found from its texels.
+OMBREL_ALWAYS_INLINE __m128i AlphaCopy32Block(__m128i s, __m128i d) {
+  // Each pixel's alpha in both of its 16-bit lanes.
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(s, 8), 0xF5), 0xF5);
   const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
-  const __m128i weight = _mm_slli_epi16(_mm_sub_epi16(alpha, opaque), 1);
-  const __m128i weightGa = _mm_and_si128(weight, _mm_or_si128(opaque, _mm_set1_epi32(0x0000FFFF)));
-  // d + floor((s - d) w / 256), the high half of 128 (s - d) times 2 w.
-  auto blend = [](__m128i sv, __m128i dv, __m128i w) OMBREL_INLINE_LAMBDA {
-    return _mm_add_epi16(dv, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(sv, dv), 7), w));
-  };
-  const __m128i br = blend(_mm_and_si128(s, lowBytes), _mm_and_si128(d, lowBytes), weight);
-  const __m128i ga = blend(sGa, _mm_srli_epi16(d, 8), weightGa);
-  return _mm_or_si128(br, _mm_slli_epi16(ga, 8));
+  const AlphaCopyWeights w = MakeAlphaCopyWeights(alpha, opaque);
+  // The high lane keeps the colour weight, 256, where the alpha is 255.
+  const __m128i high = _mm_and_si128(w.colour, _mm_or_si128(opaque, _mm_set1_epi32(0x0000FFFF)));
+  return AlphaCopy32(s, d, w.twice, high);
+}
+
+// Eight texels side by side over eight pixels under an AlphaCopy32 member,
+// as two blocks whose weights are made together. Eight texels none of which
+// is translucent (alpha 0 or 255 each), as in a sprite's empty and solid
+// parts, are passed over, copied or picked between texel and pixel without
+// weighing. The test is well predicted where the kinds of texel come in runs,
+// and where translucent texels are common enough that most eights hold one.
+OMBREL_ALWAYS_INLINE void DrawAlphaCopyPair(const uint8_t* sp, uint8_t* dp) {
+  const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp));
+  const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 16));
+  auto* const out = reinterpret_cast<__m128i*>(dp);
+  // The eight alphas in 16-bit lanes, the first block's in the low four.
+  const __m128i alpha = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+  const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
+  const __m128i empty = _mm_cmpeq_epi16(alpha, _mm_setzero_si128());
+  if (_mm_movemask_epi8(_mm_or_si128(opaque, empty)) == 0xFFFF) {
+    const int opaqueBits = _mm_movemask_epi8(opaque);
+    if (opaqueBits == 0) return;
+    if (opaqueBits == 0xFFFF) {
+      _mm_storeu_si128(out, s0);
+      _mm_storeu_si128(out + 1, s1);
+      return;
+    }
+    _mm_storeu_si128(out, Select(_mm_unpacklo_epi16(opaque, opaque), s0, _mm_loadu_si128(out)));
+    _mm_storeu_si128(out + 1, Select(_mm_unpackhi_epi16(opaque, opaque), s1, _mm_loadu_si128(out + 1)));
+    return;
+  }
+  const AlphaCopyWeights w = MakeAlphaCopyWeights(alpha, opaque);
+  const __m128i fourth = _mm_and_si128(opaque, _mm_set1_epi16(256));
+  _mm_storeu_si128(out, AlphaCopy32(s0, _mm_loadu_si128(out), _mm_unpacklo_epi16(w.twice, w.twice),
+                                    _mm_unpacklo_epi16(w.colour, fourth)));
+  _mm_storeu_si128(out + 1, AlphaCopy32(s1, _mm_loadu_si128(out + 1), _mm_unpackhi_epi16(w.twice, w.twice),
+                                        _mm_unpackhi_epi16(w.colour, fourth)));
 }
 
 // NoneStays: the caller knows that no lane stays (stays is zero).
@@ -615,7 +668,7 @@ OMBREL_ALWAYS_INLINE __m128i BlendBlock(const TexelConstants& tk, const TexelBlo
   } else if constexpr (Wg == Weighing::kTranslucentRun) {
     return combine(std::bool_constant<C::kAlpha>{});
   } else if constexpr (kAlphaCopy32<C>) {
-    const __m128i out = AlphaCopy32(b.s, d);
+    const __m128i out = AlphaCopy32Block(b.s, d);
     return !NoneStays && anyStays ? Select(stays, d, out) : out;
   } else if constexpr (C::kAlpha && C::kTrans) {
     // Alpha 0 keeps the pixel (except in multiply off the stretched path),
@@ -737,6 +790,11 @@ OMBREL_ALWAYS_INLINE void TexelSpanOf(const TexelConstants& tk, const BlitRows& 
     const auto* palette = static_cast<const uint32_t*>(r.palette);
     for (; n >= 2 * kN; n -= 2 * kN, sp += 2 * kN, dp += 2 * kN * C::kDestBytes, gp += 2 * kN * kGraphStep) {
       DrawPalettisedPair<C, Wg>(tk, r, palette, sp, dp, gp);
+    }
+  }
+  if constexpr (kAlphaCopy32<C> && Wg == Weighing::kPerTexel && Kind == Special::kNone) {
+    for (; n >= 2 * kN; n -= 2 * kN, sp += 2 * kN * C::kSourceBytes, dp += 2 * kN * C::kDestBytes) {
+      DrawAlphaCopyPair(sp, dp);
     }
   }
   for (; n >= kN; n -= kN, sp += kN * C::kSourceBytes, dp += kN * C::kDestBytes, gp += kN * kGraphStep) {

@@ -93,9 +93,10 @@ struct TexelOffsets {
     graphFactors = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(graphPitch) << 16 | 1u));
   }
 
-  // The offsets of the next block, then a step to the one after it.
+  // The offsets of the next block, then a step to the one after it. They are
+  // unsigned, so that a 64-bit address is formed without a sign extension.
   template <bool Graph>
-  OMBREL_ALWAYS_INLINE void Next(int32_t* at, int32_t* graphAt) {
+  OMBREL_ALWAYS_INLINE void Next(uint32_t* at, uint32_t* graphAt) {
     for (int q = 0; q < kQuads; ++q) {
       // (tv << 16) | tu in each lane.
       const __m128i texel = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v[q], kFixed18Shift - 16),
@@ -176,10 +177,12 @@ struct TexturedLoop {
         int32_t i = 0;
         if (packedOffsets) {
           // The texels' offsets for a whole block at once, the steps kept in
-          // vector lanes.
-          TexelOffsets<kN> offsets(u, v, stepU, stepV, C::kSourceBytes, srcPitch, graphPitch);
-          alignas(16) int32_t at[kN];
-          alignas(16) int32_t graphAt[kN];
+          // vector lanes; a copy takes eight texels a step, which gives its
+          // loads more to overlap.
+          constexpr int kStep = kTexelCopy ? 8 : kN;
+          TexelOffsets<kStep> offsets(u, v, stepU, stepV, C::kSourceBytes, srcPitch, graphPitch);
+          alignas(16) uint32_t at[kStep];
+          alignas(16) uint32_t graphAt[kStep];
           // Texel by texel: gathering them into a register first costs more
           // than the stores.
           auto copyTexels = [&](int lanes) OMBREL_INLINE_LAMBDA {
@@ -189,10 +192,10 @@ struct TexturedLoop {
               else blend::Store16(dp + 2 * lane, blend::Load16(src + at[lane]));
             }
           };
-          for (; i + kN <= n; i += kN, dp += kN * C::kDestBytes) {
+          for (; i + kStep <= n; i += kStep, dp += kStep * C::kDestBytes) {
             offsets.template Next<C::kGraph>(at, graphAt);
             if constexpr (kTexelCopy) {
-              copyTexels(kN);
+              copyTexels(kStep);
             } else {
               blend::sse2::DrawBlock<C, Weighing::kPerTexel, false, false>(
                   tk, rules, [&](int lane) OMBREL_INLINE_LAMBDA { return src + at[lane]; }, dp, none,

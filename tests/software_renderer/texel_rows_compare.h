@@ -38,7 +38,7 @@ inline const char* PathName(Path p) {
 // One random setting of a member's inputs: parameter, bright, palette and
 // transparent colour, blend-graph weights, and rows of texels with a mix of
 // the values that the rules treat apart (the transparent colour, alpha 0 and
-// 255, weights 0 and 255).
+// 255, weights 0 and 255), texel by texel or in runs.
 template <class C>
 struct RandomInputs {
   uint32_t palette[256];
@@ -81,9 +81,19 @@ struct RandomInputs {
     if constexpr (C::kSourceBytes == 2) trans &= 0xFFFF;
     if (rng() % 5 == 0) trans = C::kPalettised ? 0xFFFF : 0x1234567;
     rows.transColor = trans;
+    // Half the rows hold runs of one kind of texel, as a sprite's empty,
+    // solid and translucent parts do, so that spans which draw several
+    // texels of a kind at once meet every kind and their borders.
+    const bool runs = rng() % 2 == 0;
+    uint32_t pick = 0;
+    int runLeft = 0;
     for (int i = 0; i < width; ++i) {
       uint8_t* t = texels + i * C::kSourceBytes;
-      const uint32_t pick = rng() % 4;
+      if (runLeft == 0) {
+        pick = rng() % 4;
+        runLeft = runs ? 1 + static_cast<int>(rng() % 24) : 1;
+      }
+      --runLeft;
       if (pick == 0 && trans <= (C::kSourceBytes == 4 ? 0xFFFFFFFFu : C::kSourceBytes == 2 ? 0xFFFFu : 0xFFu)) {
         std::memcpy(t, &trans, C::kSourceBytes);
       }

@@ -128,6 +128,30 @@ TEST_F(TriangleDrawTest, UnscaledQuadsMatchTheReferenceModel) {
   });
 }
 
+// Texture corners turned by up to two texels over the quad, on sources and
+// destinations wide enough that a row's texels inside the source make runs
+// of several blocks: their offsets are found a block or two at a time, and
+// the runs end at every count of pixels past the last whole step.
+TEST_F(TriangleDrawTest, TurnedQuadsWithLongRowsMatchTheReferenceModel) {
+  std::mt19937 rng(20250612);
+  ForEachBlitCase(rng, [&rng](const BlitCase& c) {
+    BlitScene scene(c, rng, 40, 48);
+    const int w = Between(rng, 1, scene.real->view.width + 4);
+    const int h = Between(rng, 1, scene.real->view.height + 4);
+    const int x = Between(rng, -3, 3), y = Between(rng, -3, 3);
+    const int u = Between(rng, -2, 2), v = Between(rng, -2, 2);
+    const int du = Between(rng, -2, 2), dv = Between(rng, -2, 2);
+    const TriangleVertex tl{x, y, u, v}, tr{x + w, y, u + w, v + dv}, bl{x, y + h, u - du, v + h},
+        br{x + w, y + h, u + w - du, v + h + dv};
+    for (const auto& corners : {std::array{tl, tr, bl}, std::array{tr, bl, br}}) {
+      DrawTriangleOnSoftImg(&scene.real->view, &scene.source->view, corners.data(), c.transFlag, scene.Graph(), 0);
+      OracleDrawTriangle(&scene.expected->view, &scene.source->view, corners.data(), c.transFlag,
+                         scene.Graph(), 0, scene.oracle);
+    }
+    scene.Compare(Describe(std::array{tl, tr, br}.data()));
+  });
+}
+
 // A source, and a blend graph, whose rows are more than 32767 bytes apart,
 // under turned texture corners: the texel offsets of such rows are found
 // another way than those of narrower ones.
