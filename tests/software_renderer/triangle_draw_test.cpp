@@ -106,6 +106,18 @@ TEST_F(TriangleDrawTest, RandomTexturedTrianglesMatchTheReferenceModel) {
   });
 }
 
+// The quadrangle tl-tr-br-bl as two triangles, drawn by the renderer and by
+// the reference model, then compared.
+void DrawQuadBothWays(BlitScene& scene, const BlitCase& c, const TriangleVertex& tl, const TriangleVertex& tr,
+                      const TriangleVertex& bl, const TriangleVertex& br) {
+  for (const auto& corners : {std::array{tl, tr, bl}, std::array{tr, bl, br}}) {
+    DrawTriangleOnSoftImg(&scene.real->view, &scene.source->view, corners.data(), c.transFlag, scene.Graph(), 0);
+    OracleDrawTriangle(&scene.expected->view, &scene.source->view, corners.data(), c.transFlag,
+                       scene.Graph(), 0, scene.oracle);
+  }
+  scene.Compare(Describe(std::array{tl, tr, br}.data()));
+}
+
 // Texture corners one texel a pixel apart along the rows, as an unturned,
 // unscaled sprite maps them: rows of side by side texels, partly outside
 // the source.
@@ -119,12 +131,7 @@ TEST_F(TriangleDrawTest, UnscaledQuadsMatchTheReferenceModel) {
     const int u = Between(rng, -4, 4), v = Between(rng, -4, 4);
     const TriangleVertex tl{x, y, u, v}, tr{x + w, y, u + w, v}, bl{x, y + h, u, v + h},
         br{x + w, y + h, u + w, v + h};
-    for (const auto& corners : {std::array{tl, tr, bl}, std::array{tr, bl, br}}) {
-      DrawTriangleOnSoftImg(&scene.real->view, &scene.source->view, corners.data(), c.transFlag, scene.Graph(), 0);
-      OracleDrawTriangle(&scene.expected->view, &scene.source->view, corners.data(), c.transFlag,
-                         scene.Graph(), 0, scene.oracle);
-    }
-    scene.Compare(Describe(std::array{tl, tr, br}.data()));
+    DrawQuadBothWays(scene, c, tl, tr, bl, br);
   });
 }
 
@@ -143,12 +150,7 @@ TEST_F(TriangleDrawTest, TurnedQuadsWithLongRowsMatchTheReferenceModel) {
     const int du = Between(rng, -2, 2), dv = Between(rng, -2, 2);
     const TriangleVertex tl{x, y, u, v}, tr{x + w, y, u + w, v + dv}, bl{x, y + h, u - du, v + h},
         br{x + w, y + h, u + w - du, v + h + dv};
-    for (const auto& corners : {std::array{tl, tr, bl}, std::array{tr, bl, br}}) {
-      DrawTriangleOnSoftImg(&scene.real->view, &scene.source->view, corners.data(), c.transFlag, scene.Graph(), 0);
-      OracleDrawTriangle(&scene.expected->view, &scene.source->view, corners.data(), c.transFlag,
-                         scene.Graph(), 0, scene.oracle);
-    }
-    scene.Compare(Describe(std::array{tl, tr, br}.data()));
+    DrawQuadBothWays(scene, c, tl, tr, bl, br);
   });
 }
 
