@@ -9,6 +9,7 @@
 # 64-bit loader, called directly because the wine wrapper would pick the
 # 32-bit one. A set-up that fails ends the call with a one-line cause.
 set -euo pipefail
+tools=$(cd "$(dirname "$0")" && pwd)
 
 state="" extra_path="" stop="" capture=""
 while [ $# -gt 0 ]; do
@@ -53,25 +54,13 @@ if [ -n "$stop" ]; then
 fi
 
 start_display() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
-    local pid=$!
-    local i
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$pid" 2>/dev/null; then
-      echo "$pid" > "$state/xvfb.pid"
-      echo ":$n" > "$state/xvfb.display"
-      return 0
-    fi
-  done
-  why="could not start Xvfb: $(tail -n 1 "$state/xvfb.log" 2>/dev/null)"
-  return 1
+  local started
+  started=$("$tools/start-xvfb.sh" 1920x1080x24 "$state/xvfb.log") || {
+    why="could not start Xvfb: $(tail -n 1 "$state/xvfb.log" 2>/dev/null)"
+    return 1
+  }
+  echo "${started% *}" > "$state/xvfb.pid"
+  echo "${started#* }" > "$state/xvfb.display"
 }
 
 # Each step of the set-up that fails leaves its cause in $why.

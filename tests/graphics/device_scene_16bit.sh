@@ -12,21 +12,8 @@ state=$shared_state-16bit
 mkdir -p "$state"
 cp "$shared_state/arch" "$state/arch"
 
-display=""
-for n in $(seq 141 199); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x16 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    display=":$n"
-    break
-  fi
-done
+started=$("$(dirname "$wine_run")/start-xvfb.sh" 1024x768x16 /dev/null) || started=""
+xvfb_pid=${started% *} display=${started#* }
 [ -n "$display" ] || { echo "could not start a 16-bit Xvfb"; exit 1; }
 # The prefix's server ends before its display does.
 trap 'DISPLAY=$display "$wine_run" --state "$state" --stop || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
