@@ -46,6 +46,8 @@ TEST(LayeredPixelsTest, EachLayoutBecomesPremultipliedArgbWithHoles) {
       {"R5G6B5 of the reduced key", R5G6B5Format(), 2, 0xFC08, orange, 0, 1, 0},
       {"R5G6B5 one off the key", R5G6B5Format(), 2, 0xFC09, orange, 0, 1, 0xFFF88048},
       {"R5G6B5 of the swapped key", R5G6B5Format(), 2, 0x441F, orange, 0, 1, 0xFF4080F8},
+      {"R5G6B5 of a key whose green field is odd", R5G6B5Format(), 2, 0xFC28, 0x00FF8440, 0, 1, 0},
+      {"R5G6B5 a green step below that key", R5G6B5Format(), 2, 0xFC08, 0x00FF8440, 0, 1, 0xFFF88040},
       {"colour key on older systems", X8R8G8B8Format(), 4, 0x00102030, magenta, 0, 0, 0x00102030},
   };
   for (const Case& c : cases) {
