@@ -28,11 +28,14 @@ step_shot() {
 }
 # The battle's windows are up: their white border line runs along y 171 and
 # their body below it is the skin's blue (the field's sand is bright there
-# too, but yellow, and its lake is pale).
+# too, but yellow, and its lake is pale). The body is read at the enemy
+# window's lower left, which no menu covers: a member's command menu may
+# already be open when the battle is first seen (on a busy machine it was,
+# and its border then stood where the body was read).
 in_battle() {
   local line body
   line=$(convert "$1" -crop 90x1+20+171 +repage -format '%[fx:int(255*min(mean.r,min(mean.g,mean.b)))]' info:)
-  body=$(convert "$1" -format '%[fx:int(255*(p{24,200}.b-max(p{24,200}.r,p{24,200}.g)))]' info:)
+  body=$(convert "$1" -format '%[fx:int(255*(p{8,225}.b-max(p{8,225}.r,p{8,225}.g)))]' info:)
   [ "$line" -gt 200 ] && [ "$body" -gt 60 ]
 }
 probe_shot=$work/probe.png
