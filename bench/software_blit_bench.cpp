@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_timing.h"
+#include "software_renderer/alpha_copy_avx2.h"
 #include "software_renderer/blend_tables.h"
 #include "software_renderer/plain_blit.h"
 #include "software_renderer/soft_draw_settings.h"
@@ -204,6 +205,10 @@ int main(int argc, char** argv) {
       {"16-bit blend at p 100 through a blend graph, direct", 0, at(0, kDirect, 0, 0, 0, 1, 100, false, true)},
   };
 
+  // The 32-bit alpha copies under transparency take 256-bit steps where the
+  // processor runs AVX2.
+  std::printf("32-bit alpha sources copied under transparency: %s\n\n",
+              ProcessorRunsAvx2() ? "AVX2, sixteen texels a step" : "SSE2, eight texels a step");
   std::printf("%-9s %-5s %-28s %-4s %-5s %-6s %-5s %10s %8s\n", "size", "bits", "source", "mode",
               "param", "bright", "trans", "Mpixel/s", "memcpy");
   if (!graphOnly) {

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "software_renderer/alpha_copy_avx2.h"
 #include "software_renderer/blend16_rules_sse2.h"
 #include "software_renderer/blend_rules.h"
 #include "software_renderer/blend_rules_sse2.h"
@@ -21,6 +22,11 @@ namespace blend::sse2 {
 // Which of the scalar rules a span applies to each texel: BlendTexel's, or
 // the run table's, where the run's kind replaces the skip test.
 enum class Weighing { kPerTexel, kOpaqueRun, kTranslucentRun };
+
+// Members that draw a 32-bit alpha source under transparency in mode 0
+// without bright and blend graph, the translucent sprite's copy.
+template <class C>
+constexpr bool kAlphaCopy32 = C::kIs32 && C::kAlpha && C::kTrans && C::kMode == 0 && !C::kBright && !C::kGraph;
 
 // Per-call constants of the texel rules.
 struct TexelConstants {
@@ -36,6 +42,9 @@ struct TexelConstants {
   // 32-bit blend-graph members: for each graph value, its weight in the three
   // colour lanes of a pixel and 0 in the fourth byte's (TexelCall).
   const uint64_t* graphLanes;
+  // kAlphaCopy32 members: whether spans draw their texels sixteen a step in
+  // 256-bit registers (alpha_copy_avx2.h) before the SSE2 form takes the rest.
+  bool alphaCopyAvx2;
 };
 
 // The weights of the blend graph laid out for the 32-bit lanes, made once per
@@ -60,6 +69,7 @@ OMBREL_ALWAYS_INLINE TexelConstants MakeTexelConstants(const BlitRows& r) {
   t.trans8 = _mm_set1_epi8(static_cast<char>(r.transColor));
   t.words16 = MakeWords16Constants<C>(r);
   t.graphLanes = nullptr;
+  t.alphaCopyAvx2 = kAlphaCopy32<C> && ProcessorRunsAvx2();
   return t;
 }
 
@@ -562,21 +572,17 @@ OMBREL_ALWAYS_INLINE __m128i SpecialBlock(const TexelConstants& tk, const TexelB
   }
 }
 
-// Members that draw a 32-bit alpha source under transparency in mode 0
-// without bright and blend graph, the translucent sprite's copy.
-template <class C>
-constexpr bool kAlphaCopy32 = C::kIs32 && C::kAlpha && C::kTrans && C::kMode == 0 && !C::kBright && !C::kGraph;
-
-// Their rule on four texels s over four pixels d: alpha 0 keeps the pixel,
-// alpha 255 copies the texel whole, and between them each colour byte
-// becomes d + floor((s - d) a / 256) and the fourth byte stays. One formula
-// gives all three without a test per pixel, which texels of every alpha at
-// random places would mispredict: the colour bytes weigh by a, or by 256 for
-// alpha 255 (d + (s - d) = s), and the fourth byte by 256 for alpha 255,
-// else 0. Blue and red are worked in the low bytes of the 16-bit lanes, as the
-// high product of 128 (s - d) and twice the weight; green and the fourth byte
-// in the high bytes, where the high byte of 256 d + (s - d) w (taken modulo
-// 2^16, the sum lying in 0 to 65280) is the result. Nothing is widened.
+// The rule of the kAlphaCopy32 members on four texels s over four pixels d:
+// alpha 0 keeps the pixel, alpha 255 copies the texel whole, and between
+// them each colour byte becomes d + floor((s - d) a / 256) and the fourth
+// byte stays. One formula gives all three without a test per pixel, which
+// texels of every alpha at random places would mispredict: the colour bytes
+// weigh by a, or by 256 for alpha 255 (d + (s - d) = s), and the fourth byte
+// by 256 for alpha 255, else 0. Blue and red are worked in the low bytes of
+// the 16-bit lanes, as the high product of 128 (s - d) and twice the weight;
+// green and the fourth byte in the high bytes, where the high byte of
+// 256 d + (s - d) w (taken modulo 2^16, the sum lying in 0 to 65280) is the
+// result. Nothing is widened.
 // twiceLow: twice each pixel's colour weight in both of its 16-bit lanes;
 // high: its colour weight in the low lane and the fourth byte's in the high.
 OMBREL_ALWAYS_INLINE __m128i AlphaCopy32(__m128i s, __m128i d, __m128i twiceLow, __m128i high) {
@@ -793,6 +799,12 @@ OMBREL_ALWAYS_INLINE void TexelSpanOf(const TexelConstants& tk, const BlitRows& 
     }
   }
   if constexpr (kAlphaCopy32<C> && Wg == Weighing::kPerTexel && Kind == Special::kNone) {
+    if (tk.alphaCopyAvx2) {
+      const int32_t drawn = DrawAlphaCopyAvx2(sp, dp, n);
+      n -= drawn;
+      sp += drawn * C::kSourceBytes;
+      dp += drawn * C::kDestBytes;
+    }
     for (; n >= 2 * kN; n -= 2 * kN, sp += 2 * kN * C::kSourceBytes, dp += 2 * kN * C::kDestBytes) {
       DrawAlphaCopyPair(sp, dp);
     }
