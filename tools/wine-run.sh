@@ -139,14 +139,18 @@ trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null' TERM INT
 # after the program itself has ended.
 run_wine() {
   if [ -n "$capture" ]; then
-    local out
+    local out tailer
     out=$(mktemp "$state/output.XXXXXX")
     "$loader" "$@" >"$out" 2>&1 </dev/null &
     child=$!
+    # The file is shown as it grows, so that a program that hangs until the
+    # caller's time limit kills this script has shown how far it got.
+    tail -n +1 -s 0.2 -f --pid="$child" "$out" &
+    tailer=$!
     status=0
     wait "$child" || status=$?
     if kill -0 "$child" 2>/dev/null; then wait "$child" || status=$?; fi
-    cat "$out"
+    wait "$tailer" || true
     # A program that crashed has had its backtrace printed by Wine's debugger;
     # the code it then ends with is now and then 0, which would read as a pass.
     if [ "$status" -eq 0 ] && grep -aq '^Unhandled exception: ' "$out"; then

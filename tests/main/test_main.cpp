@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+  // Written as it comes: a test that hangs until the run's time limit has
+  // then shown which case it hung in.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   std::fflush(stdout);
