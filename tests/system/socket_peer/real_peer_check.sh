@@ -5,8 +5,11 @@
 # The client runs under a Wine server of its own (a prefix beside the shared
 # one, made once, then kept): each of its 400,000 socket events is a message
 # through the server, and a shared server would keep every other test's
-# windows waiting for minutes.
+# windows waiting for minutes. It has an X display of its own too, so that
+# its window, desktop settings and input touch nothing of the other tests'
+# and it can run beside them.
 set -euo pipefail
+unset DISPLAY
 peer=$1 wine_run=$2 shared_state=$3 deps_path=$4 client=$5
 state=$shared_state-socket-peer
 mkdir -p "$state"
