@@ -446,6 +446,11 @@ int RunTheoraDecodeStep(TheoraDecoder* d) {
     Store(d->endOfData, 1);
     return 1;
   }
+  // Going round to the first page decodes frames a loop may still hold. A
+  // second copy would take a slot from the frames before the wanted one, and
+  // a stock full of frames shown soon, without the wanted one, is never
+  // freed: the caller would wait for it for ever.
+  if (SlotHolding(d, d->decodedFrame) >= 0) return 0;
   StockDecodedFrame(d, d->stock[slot]);
   return 0;
 }

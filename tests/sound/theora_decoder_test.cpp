@@ -228,6 +228,52 @@ TEST(TheoraDecoderTest, FullStockOfLastFramesMakesRoomWhenTheWantedFrameWraps) {
   CloseTheoraDecoder(decoder);
 }
 
+// Whether a slot of the stock holds the frame.
+bool Stocked(TheoraDecoder* decoder, int frame) {
+  for (int i = 0; i < decoder->stockCount; ++i) {
+    const TheoraFrameSlot& slot = decoder->stock[i];
+    if (__atomic_load_n(&slot.inUse, __ATOMIC_SEQ_CST) && slot.frame == frame) return true;
+  }
+  return false;
+}
+
+// Waits up to five seconds for the frame to be stocked with the thread idle.
+bool WaitUntilIdleWith(TheoraDecoder* decoder, int frame) {
+  for (int i = 0; i < 5000; ++i) {
+    if (Stocked(decoder, frame) &&
+        __atomic_load_n(&decoder->threadState, __ATOMIC_SEQ_CST) == kTheoraIdle) {
+      return true;
+    }
+    Sleep(1);
+  }
+  return false;
+}
+
+// A looping movie of 12 frames with a stock of 10: with frame 4 wanted the
+// stock fills with 0, 1 and 4 to 11, frames a loop shows soon. The wanted
+// frame then moves on by 11 to frame 3 (the clock jumped, or went back one
+// frame): 1 is dropped, and the decoder, going round from 11 to the first
+// page, decodes frame 0 again. A second copy of it would take the last free
+// slot, leaving a full stock of frames the loop shows soon, frame 3 not among
+// them, and the caller waiting for it for ever.
+TEST(TheoraDecoderTest, AFrameAlreadyStockedIsNotStockedAgainOnTheWayToTheWantedOne) {
+  TheoraMovieSpec spec;
+  spec.frames = 12;
+  MovieFile file("twice.ogv", MakeTheoraMovie(spec));
+  TheoraDecoder* decoder = file.Open(10);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_TRUE(WaitUntilIdleWith(decoder, 9));
+  AdvanceTheoraFrame(decoder, 4);
+  ASSERT_EQ(WantFrame(decoder), 4);
+  ASSERT_TRUE(WaitUntilIdleWith(decoder, 11));
+  AdvanceTheoraFrame(decoder, 11);
+  ASSERT_EQ(GetTheoraCurrentFrame(decoder), 3);
+  // Asked for only once it is there: the caller would otherwise wait for ever.
+  ASSERT_TRUE(WaitUntilIdleWith(decoder, 3)) << "frame 3 never reached the stock";
+  EXPECT_EQ(WantFrame(decoder), 3);
+  CloseTheoraDecoder(decoder);
+}
+
 // The thread frees slots by the wanted frame it last saw while the caller
 // converts the slot of the frame it has just moved to: every image must show
 // the frame asked for, whatever the thread does meanwhile.
