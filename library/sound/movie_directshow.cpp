@@ -6,6 +6,9 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
+
+#include <new>
 
 #include "Ombrel.h"
 #include "sound/dshow_base.h"
@@ -19,6 +22,9 @@ namespace {
 
 constexpr int kCopyChunk = 1 << 20;
 constexpr int kMovieLoopBit = 2;
+// A movie the graph has not rendered by then is given up: a valid one takes
+// under a second here, several on a busy machine.
+constexpr DWORD kRenderFileLimitMs = 20000;
 // Room for "ファイル:" + a path of 260 bytes + " が開けませんでした".
 constexpr size_t kFailureTextSize = 512;
 
@@ -46,7 +52,51 @@ void ReleaseMovieInterfaces(MovieRecord* movie) {
   ReleaseInterface(&movie->graph);
 }
 
+// What a RenderFile on its own thread shares with its caller; the last of
+// the two to let go of it frees it and the graph reference it holds.
+struct RenderFileCall {
+  IGraphBuilder* graph;
+  wchar_t path[kMoviePathSize];
+  HRESULT result;
+  LONG holders;
+};
+
+void LetGo(RenderFileCall* call) {
+  if (InterlockedDecrement(&call->holders) != 0) return;
+  call->graph->Release();
+  delete call;
+}
+
+DWORD WINAPI RenderFileThread(void* argument) {
+  auto* call = static_cast<RenderFileCall*>(argument);
+  // The graph makes the file's filters through COM on this thread.
+  const Ole32Functions& ole32 = GetSystemState().dlls.ole32;
+  const bool com = ole32.CoInitialize && SUCCEEDED(ole32.CoInitialize(nullptr));
+  call->result = call->graph->RenderFile(call->path, nullptr);
+  LetGo(call);
+  if (com && ole32.CoUninitialize) ole32.CoUninitialize();
+  return 0;
+}
+
 }  // namespace
+
+HRESULT RenderFileWithin(IGraphBuilder* graph, const wchar_t* path, DWORD limitMs) {
+  auto* call = new (std::nothrow) RenderFileCall{graph, {}, E_FAIL, 2};
+  if (!call) return E_OUTOFMEMORY;
+  wcsncpy(call->path, path, kMoviePathSize - 1);
+  graph->AddRef();
+  HANDLE thread = CreateThread(nullptr, 0, RenderFileThread, call, 0, nullptr);
+  if (!thread) {
+    call->holders = 1;
+    LetGo(call);
+    return E_OUTOFMEMORY;
+  }
+  const bool ended = WaitForSingleObject(thread, limitMs) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  const HRESULT result = ended ? call->result : VFW_E_TIMEOUT;
+  LetGo(call);
+  return result;
+}
 
 int CopyMovieToTempFile(const char* path, wchar_t* widePath) {
   const FileAccessTable* files = GetFileAccessTable();
@@ -123,14 +173,16 @@ int OpenMovieDirectShow(void*, MovieRecord* movie, const char* path, int* width,
   const UINT codePage = static_cast<UINT>(GetSystemState().settings.codePage);
   MultiByteToWideChar(codePage, 0, path, -1, movie->filePath, kMoviePathSize);
   movie->filePath[kMoviePathSize - 1] = L'\0';
-  if (FAILED(movie->graph->RenderFile(movie->filePath, nullptr))) {
+  const HRESULT rendered = RenderFileWithin(movie->graph, movie->filePath, kRenderFileLimitMs);
+  if (FAILED(rendered)) {
     // The path is cut to fit the text, never past it.
     snprintf(failure, sizeof failure, "ファイル:%.300s が開けませんでした", path);
-    if (movie->tempFile) return fail(nullptr);
+    // A graph that never finished is not handed the same bytes again.
+    if (movie->tempFile || rendered == VFW_E_TIMEOUT) return fail(nullptr);
     const int copied = CopyMovieToTempFile(path, movie->filePath);
     if (copied < 0) return fail(nullptr);
     movie->tempFile = 1;
-    if (FAILED(movie->graph->RenderFile(movie->filePath, nullptr))) {
+    if (FAILED(RenderFileWithin(movie->graph, movie->filePath, kRenderFileLimitMs))) {
       DeleteFileW(movie->filePath);
       movie->tempFile = 0;
       return fail(nullptr);

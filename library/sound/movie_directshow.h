@@ -3,6 +3,8 @@
 #ifndef OMBREL_SOUND_MOVIE_DIRECTSHOW_H
 #define OMBREL_SOUND_MOVIE_DIRECTSHOW_H
 
+#include <windows.h>
+
 #include "sound/movie_services.h"
 
 // Renders the file into a graph whose video ends in a new MovieRenderer; a
@@ -10,6 +12,13 @@
 // copy. 0, or -1 with everything released and the failure logged.
 int OpenMovieDirectShow(void* directDraw, MovieRecord* movie, const char* path, int* width,
                         int* height, int modeFlag);
+// The graph's RenderFile on a thread of its own, waited for at most limitMs:
+// its result, or VFW_E_TIMEOUT when it has not returned by then. The graph
+// can wait for ever inside the platform on a file cut in its headers (under
+// Wine, on a busy machine, its parser and the graph then wait for each
+// other); such a call is left to end, if ever, on its thread, which holds
+// the graph until then.
+HRESULT RenderFileWithin(IGraphBuilder* graph, const wchar_t* path, DWORD limitMs);
 // Copies the file (through the file functions) into a new temporary file
 // whose path goes to widePath (260 characters): 0, 1 when a write fell
 // short (the copy is left as far as it got), -1 when nothing was made.

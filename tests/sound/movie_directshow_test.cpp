@@ -144,6 +144,75 @@ TEST(MovieRendererTest, ShortSamplesAndBadSizesDoNotOverrun) {
   renderer->Release();
 }
 
+// A graph whose RenderFile answers at once or waits until it is let go, and
+// that counts its references.
+class RenderFileGraph : public IGraphBuilder {
+ public:
+  RenderFileGraph(HRESULT answer, bool waits)
+      : answer_(answer), letGo_(CreateEventA(nullptr, TRUE, waits ? FALSE : TRUE, nullptr)) {}
+  ~RenderFileGraph() { CloseHandle(letGo_); }
+  void LetGo() { SetEvent(letGo_); }
+  LONG References() const { return references_; }
+  // Waits up to five seconds for the references to fall to n.
+  bool WaitForReferences(LONG n) const {
+    for (int i = 0; i < 500 && references_ != n; ++i) Sleep(10);
+    return references_ == n;
+  }
+
+  STDMETHODIMP QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
+  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&references_); }
+  STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override {
+    WaitForSingleObject(letGo_, INFINITE);
+    return answer_;
+  }
+  STDMETHODIMP AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
+  STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+  STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+  STDMETHODIMP ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+  STDMETHODIMP Reconnect(IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP Disconnect(IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
+  STDMETHODIMP Connect(IPin*, IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP Render(IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetLogFile(DWORD_PTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Abort() override { return E_NOTIMPL; }
+  STDMETHODIMP ShouldOperationContinue() override { return E_NOTIMPL; }
+
+ private:
+  HRESULT answer_;
+  HANDLE letGo_;
+  LONG references_ = 1;
+};
+
+TEST(MovieDirectShowTest, RenderFileGivesTheGraphsAnswerAndLetsGoOfIt) {
+  for (const HRESULT answer : {S_OK, static_cast<HRESULT>(VFW_E_CANNOT_RENDER)}) {
+    SCOPED_TRACE(answer);
+    RenderFileGraph graph(answer, false);
+    EXPECT_EQ(RenderFileWithin(&graph, L"movie.avi", 5000), answer);
+    EXPECT_TRUE(graph.WaitForReferences(1));
+  }
+}
+
+// A graph that never finishes rendering is given up at the time limit; its
+// thread holds it until the call ends, then lets go.
+TEST(MovieDirectShowTest, RenderFileThatNeverEndsIsGivenUpAtTheLimit) {
+  RenderFileGraph graph(S_OK, true);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(RenderFileWithin(&graph, L"cut.avi", 300), static_cast<HRESULT>(VFW_E_TIMEOUT));
+  const DWORD waited = GetTickCount() - start;
+  EXPECT_GE(waited, 250u);
+  EXPECT_LT(waited, 4000u);
+  EXPECT_EQ(graph.References(), 2);
+  graph.LetGo();
+  EXPECT_TRUE(graph.WaitForReferences(1));
+}
+
 TEST(MovieDirectShowTest, CopiesAFileWholeIntoATemporaryFile) {
   const std::vector<uint8_t> bytes = PatternBytes(5 << 19, 7);  // 2.5 MB
   ASSERT_TRUE(WriteMovieFile("big.bin", bytes));

@@ -291,9 +291,24 @@ HRESULT WINAPI CountingCoCreate(REFCLSID classId, IUnknown* outer, DWORD context
   return REGDB_E_CLASSNOTREG;
 }
 
+// Counts through the library's COM table while it lives, and puts the real
+// function back however the test ends.
+class CountingDirectShowAsks {
+ public:
+  CountingDirectShowAsks() {
+    realCoCreate = coCreate_;
+    coCreate_ = CountingCoCreate;
+  }
+  ~CountingDirectShowAsks() { coCreate_ = realCoCreate; }
+
+ private:
+  decltype(Ole32Functions::CoCreateInstance)& coCreate_ = GetSystemState().dlls.ole32.CoCreateInstance;
+};
+
 // An Ogg file the Theora decoder refuses is not handed to DirectShow: under
 // Wine its GStreamer parser can wait for ever in RenderFile on an Ogg file
-// cut inside its headers.
+// cut inside its headers (a file of another kind that DirectShow takes is
+// given up after a time, see RenderFileWithin).
 TEST_F(MovieHandlesFileTest, FilesThatAreNoMovieFailAndLeaveNothing) {
   TheoraMovieSpec spec;
   const MovieBytes movie = MakeTheoraMovie(spec);
@@ -306,9 +321,8 @@ TEST_F(MovieHandlesFileTest, FilesThatAreNoMovieFailAndLeaveNothing) {
       {"Ogg without a Theora stream", MakeVorbisOnlyOgg(500), false},
       {"text", MovieBytes{'h', 'e', 'l', 'l', 'o'}, true},
   };
-  auto& coCreate = GetSystemState().dlls.ole32.CoCreateInstance;
-  realCoCreate = coCreate;
-  coCreate = CountingCoCreate;
+  EXPECT_EQ(OpenMovie("no such movie.ogv", nullptr, nullptr, 0), -1);
+  const CountingDirectShowAsks counting;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteMovieFile(path_, c.bytes));
@@ -318,8 +332,6 @@ TEST_F(MovieHandlesFileTest, FilesThatAreNoMovieFailAndLeaveNothing) {
     EXPECT_EQ(CurrentMemoryTotals(), before);
     EXPECT_EQ(directShowAsks > 0, c.directShowAsked);
   }
-  coCreate = realCoCreate;
-  EXPECT_EQ(OpenMovie("no such movie.ogv", nullptr, nullptr, 0), -1);
 }
 
 TEST_F(MovieHandlesFileTest, MovieCutAfterItsHeadersPlaysTheFramesItHas) {
