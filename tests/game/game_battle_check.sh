@@ -15,8 +15,8 @@ game_prepare
 sed -i -e 's/^PlayerATBSpeed=.*/PlayerATBSpeed=4/' \
   -e 's/^Player\([1-4]\)_Exp=.*/Player\1_Exp=2000000/' "$work/data/debug.ini"
 game_start
-# The village's fade-in, then the debug battle.
-sleep 4
+# The village shown, then the debug battle.
+game_wait_shown
 press a
 # The mosaic (34 frames) and the enemies sliding in.
 sleep 3

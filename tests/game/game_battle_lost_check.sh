@@ -51,7 +51,7 @@ info_up() {
 }
 
 game_start
-sleep 4
+game_wait_shown
 press s
 sleep 1
 shot "$frames/camp_before.png"

@@ -62,6 +62,30 @@ press() {
   hold_key "$1" 0.1
   sleep 0.25
 }
+# Waits until the map is shown and its fade-in has ended, when the game takes
+# keys: the view below the counters is no longer black and is equally bright
+# in three frames a third of a second apart (a fade brightens the whole view
+# every frame; the walkers change it by a few thousandths). On a busy machine
+# the game can take many seconds to load, and keys pressed before are lost.
+game_wait_shown() {
+  local level last="" steady=0 started=$SECONDS
+  while [ $((SECONDS - started)) -lt 90 ]; do
+    shot "$work/shown.png"
+    level=$(convert "$work/shown.png" -crop 320x216+0+24 -format '%[fx:round(1000*mean)]' info:)
+    if [ "$level" -gt 50 ] && [ -n "$last" ] && [ $((level - last)) -le 3 ] && [ $((last - level)) -le 3 ]; then
+      steady=$((steady + 1))
+      if [ "$steady" -ge 2 ]; then
+        echo "the map shown $((SECONDS - started)) s after the window"
+        return 0
+      fi
+    else
+      steady=0
+    fi
+    last=$level
+    sleep 0.33
+  done
+  fail "the map was not shown within 90 s (view brightness ${level:-none}/1000)"
+}
 # How many cells (0-MOST, default 3) the view moved toward KEY between two
 # frames: the shift that makes them agree best (the player stays in the
 # middle and the map scrolls under it; the top rows with the frame counter

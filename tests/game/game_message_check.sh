@@ -14,8 +14,8 @@ game_prepare
 # The villager stands at 19,12 on the village; start right below it.
 sed -i -e 's/^MapPosX=.*/MapPosX=19/' -e 's/^MapPosY=.*/MapPosY=13/' "$work/data/debug.ini"
 game_start
-# The village's fade-in, then face the villager.
-sleep 4
+# The village shown, then face the villager.
+game_wait_shown
 go Up
 shot "$artifacts/game_field_before_message.png"
 press x

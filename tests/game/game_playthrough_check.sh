@@ -64,7 +64,7 @@ message_up() {
 read_on() { for _ in $(seq 1 "$1"); do press x; sleep 0.4; done; }
 
 game_start
-sleep 4
+game_wait_shown
 step_shot village
 # Long walks end where something stands in the way; single steps are taps.
 # The village lies 10 columns and 7 rows into its woods. The villager at
