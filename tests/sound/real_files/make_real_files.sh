@@ -12,6 +12,11 @@ for tool in sox oggenc oggdec lame ffmpeg; do
   command -v "$tool" >/dev/null || { echo "make_real_files: $tool is not installed" >&2; exit 1; }
 done
 
+# Without -R sox makes some of its choices at random (its MS ADPCM encoder
+# among them), so the files, and how far two decoders part on them, would
+# change from one run to the next.
+sox() { command sox -R "$@"; }
+
 # Two tones a fifth apart, one per channel, so a swapped or shifted channel shows.
 tone() {  # rate channels bits seconds file [sox output options...]
   local rate=$1 channels=$2 bits=$3 seconds=$4 file=$5
@@ -19,9 +24,9 @@ tone() {  # rate channels bits seconds file [sox output options...]
   local encoding=signed-integer
   [ "$bits" = 8 ] && encoding=unsigned-integer
   if [ "$channels" = 1 ]; then
-    sox -R -n -r "$rate" -c 1 -b "$bits" -e "$encoding" "$@" "$file" synth "$seconds" sine 440 vol 0.7
+    sox -n -r "$rate" -c 1 -b "$bits" -e "$encoding" "$@" "$file" synth "$seconds" sine 440 vol 0.7
   else
-    sox -R -n -r "$rate" -c 2 -b "$bits" -e "$encoding" "$@" "$file" synth "$seconds" sine 440 sine 660 vol 0.7
+    sox -n -r "$rate" -c 2 -b "$bits" -e "$encoding" "$@" "$file" synth "$seconds" sine 440 sine 660 vol 0.7
   fi
 }
 raw_of() {  # wav -> raw PCM as the file holds it
