@@ -24,13 +24,6 @@ frames=$artifacts/battle_lost
 rm -rf "$frames"
 mkdir -p "$frames"
 probe_shot=$work/probe.png
-# The script windows' blue body at (24, 60).
-message_up() {
-  local rgb
-  rgb=$(convert "$1" -format '%[fx:int(255*p{24,60}.r)] %[fx:int(255*p{24,60}.g)] %[fx:int(255*p{24,60}.b)]' info:)
-  set -- $rgb
-  [ "$3" -gt $(($1 + 60)) ] && [ "$3" -gt $(($2 + 60)) ]
-}
 # The member's HP row in the camp's party window ("ＨＰ　%4d ／ %4d" at
 # 110, 42), nine pixel rows high, from x 110 on.
 hp_row() { convert "$1" -crop 100x9+110+42 +repage "$2"; }

@@ -68,11 +68,12 @@ press() {
 # every frame; the walkers change it by a few thousandths). On a busy machine
 # the game can take many seconds to load, and keys pressed before are lost.
 game_wait_shown() {
-  local level last="" steady=0 started=$SECONDS
+  local level last=-100 change steady=0 started=$SECONDS
   while [ $((SECONDS - started)) -lt 90 ]; do
     shot "$work/shown.png"
     level=$(convert "$work/shown.png" -crop 320x216+0+24 -format '%[fx:round(1000*mean)]' info:)
-    if [ "$level" -gt 50 ] && [ -n "$last" ] && [ $((level - last)) -le 3 ] && [ $((last - level)) -le 3 ]; then
+    change=$((level - last))
+    if [ "$level" -gt 50 ] && [ "${change#-}" -le 3 ]; then
       steady=$((steady + 1))
       if [ "$steady" -ge 2 ]; then
         echo "the map shown $((SECONDS - started)) s after the window"
@@ -85,6 +86,13 @@ game_wait_shown() {
     sleep 0.33
   done
   fail "the map was not shown within 90 s (view brightness ${level:-none}/1000)"
+}
+# Whether FRAME shows a script window: its blue body at (24, 60).
+message_up() {
+  local rgb
+  rgb=$(convert "$1" -format '%[fx:int(255*p{24,60}.r)] %[fx:int(255*p{24,60}.g)] %[fx:int(255*p{24,60}.b)]' info:)
+  set -- $rgb
+  [ "$3" -gt $(($1 + 60)) ] && [ "$3" -gt $(($2 + 60)) ]
 }
 # How many cells (0-MOST, default 3) the view moved toward KEY between two
 # frames: the shift that makes them agree best (the player stays in the

@@ -54,13 +54,6 @@ black_pixels() {
   convert "$1" -crop 320x216+0+24 +repage -fill white +opaque black -fill black -opaque black \
     -format '%[fx:int(w*h*(1-mean))]' info:
 }
-# The script windows' blue body at (24, 60).
-message_up() {
-  local rgb
-  rgb=$(convert "$1" -format '%[fx:int(255*p{24,60}.r)] %[fx:int(255*p{24,60}.g)] %[fx:int(255*p{24,60}.b)]' info:)
-  set -- $rgb
-  [ "$3" -gt $(($1 + 60)) ] && [ "$3" -gt $(($2 + 60)) ]
-}
 read_on() { for _ in $(seq 1 "$1"); do press x; sleep 0.4; done; }
 
 game_start
