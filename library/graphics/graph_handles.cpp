@@ -168,8 +168,8 @@ int SetGraphSourceFile(int graph, const char* fileName, int shareFrom) {
     auto* file = static_cast<GraphSourceFile*>(
         TRACKED_ALLOC(offsetof(GraphSourceFile, path) + length + 1));
     if (!file) {
-      return AppendLog(
-          "転送する画像ファイルのファイル名を保存するメモリ領域の確保に失敗しました\n");
+      AppendLog("転送する画像ファイルのファイル名を保存するメモリ領域の確保に失敗しました\n");
+      return -1;
     }
     file->referenceCount = 1;
     std::memcpy(file->path, fullPath, length + 1);

@@ -55,7 +55,8 @@ int LoadMovieGraph(const char* fileName, int movieArg) {
   int alpha = 0;
   const int movie = GraphMovies().open(fileName, movieArg, &width, &height, &alpha);
   if (movie < 0) {
-    return AppendLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fileName);
+    AppendLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fileName);
+    return -1;
   }
   const int screenBits = GetScreenSettings().colorBits;
   state.createColorBits = screenBits != 0 ? screenBits : 16;
@@ -99,7 +100,10 @@ int LoadGraphFile(const char* fileName, int unusedFlag, int mirrorFlag, int movi
     return graph;
   }
   const StreamHandle stream = OpenStream(fileName, 0, 0, 0);
-  if (!stream) return AppendLogFormat("グラフィックファイル %s がありません", fileName);
+  if (!stream) {
+    AppendLogFormat("グラフィックファイル %s がありません", fileName);
+    return -1;
+  }
   CloseStream(stream);
   return LoadMovieGraph(fileName, movieArg);
 }
@@ -116,8 +120,9 @@ int CreateDivGraphFromFile(const char* fileName, int allNum, int xNum, int yNum,
   ReadImages read;
   if (fileName) read.ReadFile(fileName, 0);
   if (read.result < 0) {
-    return AppendLogFormat("右記のグラフィックファイルのロードに失敗しました：%s",
-                           fileName ? fileName : "");
+    AppendLogFormat("右記のグラフィックファイルのロードに失敗しました：%s",
+                    fileName ? fileName : "");
+    return -1;
   }
   const int result = CreateDivGraphFromGraphImage(&read.image, read.AlphaOrNull(), allNum, xNum,
                                                   yNum, width, height, handles, 0, 0, 0);

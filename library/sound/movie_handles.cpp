@@ -142,7 +142,10 @@ int OpenMovie(const char* fileName, int* width, int* height, int modeFlag) {
   const int slot = FirstEmptySlot();
   if (slot < 0 || !fileName) return -1;
   auto* movie = static_cast<MovieRecord*>(TRACKED_ALLOC_ZEROED(sizeof(MovieRecord)));
-  if (!movie) return AppendLog("メモリの確保に失敗しました in OpenMovie");
+  if (!movie) {
+    AppendLog("メモリの確保に失敗しました in OpenMovie");
+    return -1;
+  }
   movie->sound = -1;
   table.records[slot] = movie;
   ++table.count;
@@ -155,7 +158,8 @@ int OpenMovie(const char* fileName, int* width, int* height, int modeFlag) {
     if (theora == TheoraOpening::RefusedOgg ||
         OpenMovieDirectShow(nullptr, movie, fileName, width, height, modeFlag) != 0) {
       FreeMovie(slot);
-      return AppendLog("ムービーファイルオープン処理時にエラーが発生しました");
+      AppendLog("ムービーファイルオープン処理時にエラーが発生しました");
+      return -1;
     }
     movie->frameImage = movie->frame;
   }

@@ -38,7 +38,8 @@ int CreateSoundHandleBuffers(int sharedHandle, const WaveFormat* format, int byt
       if (c > 0) break;
       if (CreateOutputBuffer(&buffer, kMemoryBufferFlags, bytes, format) != 0 &&
           CreateOutputBuffer(&buffer, kMemoryBufferRetryFlags, bytes, format) != 0) {
-        return AppendLog("DirectSoundBuffer の作成に失敗しました\n");
+        AppendLog("DirectSoundBuffer の作成に失敗しました\n");
+        return -1;
       }
       ++made;
     }

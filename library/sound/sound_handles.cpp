@@ -60,13 +60,17 @@ int AddSoundData(int handle) {
   SoundLockHolder lock;
   auto& table = State().sounds;
   if (handle == -1 && table.count >= kSoundHandleLimit) {
-    return AppendLog("サウンドの数が許容量を越えました\n");
+    AppendLog("サウンドの数が許容量を越えました\n");
+    return -1;
   }
   int checkId = 0;
   const int slot = ChooseSoundTableSlot(table, handle, &checkId);
   if (slot < 0) return -1;
   auto* record = static_cast<SoundRecord*>(TRACKED_ALLOC_ZEROED(sizeof(SoundRecord)));
-  if (!record) return AppendLog("メモリ領域の確保に失敗しました in AddSoundData");
+  if (!record) {
+    AppendLog("メモリ領域の確保に失敗しました in AddSoundData");
+    return -1;
+  }
   record->checkId = checkId;
   record->bufferOwner = -1;
   record->bufferUser = -1;

@@ -56,14 +56,16 @@ int FillMemoryBuffers(SoundRecord* record) {
     int secondBytes = 0;
     if (LockOutputBuffer(0, buffer, record->pcmBytes, &first, &firstBytes, &second, &secondBytes) !=
         0) {
-      return AppendLog("サウンドデータの転送に失敗しました_1");
+      AppendLog("サウンドデータの転送に失敗しました_1");
+      return -1;
     }
     const int head = firstBytes < record->pcmBytes ? firstBytes : record->pcmBytes;
     memcpy(first, record->pcm, static_cast<size_t>(head));
     const int rest = record->pcmBytes - head < secondBytes ? record->pcmBytes - head : secondBytes;
     if (second && rest > 0) memcpy(second, record->pcm + head, static_cast<size_t>(rest));
     if (UnlockOutputBuffer(buffer, first, firstBytes, second, secondBytes) != 0) {
-      return AppendLog("サウンドデータの転送に失敗しました_2");
+      AppendLog("サウンドデータの転送に失敗しました_2");
+      return -1;
     }
   }
   return 0;
@@ -78,17 +80,24 @@ struct DecodedSound {
 
 int DecodeWholeImage(const void* image, int size, DecodedSound* out) {
   MemoryStream* memory = OpenMemoryStream(image, size);
-  if (!memory) return AppendLog("音声ファイルのＰＣＭへの変換に失敗しました");
+  if (!memory) {
+    AppendLog("音声ファイルのＰＣＭへの変換に失敗しました");
+    return -1;
+  }
   const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
   SoundDecoder decoder = {};
   if (OpenSoundDecoder(&stream, &decoder) != 0) {
     CloseMemoryStream(memory);
-    return AppendLog("音声ファイルのＰＣＭへの変換に失敗しました");
+    AppendLog("音声ファイルのＰＣＭへの変換に失敗しました");
+    return -1;
   }
   const int decoded = DecodeSoundToMemory(&decoder, &out->format, &out->pcm, &out->pcmBytes);
   CloseSoundDecoder(&decoder);
   CloseMemoryStream(memory);
-  if (decoded != 0) return AppendLog("音声ファイルを格納するメモリ領域の確保に失敗しました");
+  if (decoded != 0) {
+    AppendLog("音声ファイルを格納するメモリ領域の確保に失敗しました");
+    return -1;
+  }
   return 0;
 }
 
@@ -112,7 +121,8 @@ int InstallMemorySound(int handle, const DecodedSound& sound, int count) {
   record->pcmRefCount = static_cast<int*>(TRACKED_ALLOC(sizeof(int)));
   if (!record->pcmRefCount) {
     FreeTrackedMemory(sound.pcm);
-    return AppendLog("サウンドデータの参照数を保存するメモリ領域の確保に失敗しました");
+    AppendLog("サウンドデータの参照数を保存するメモリ領域の確保に失敗しました");
+    return -1;
   }
   *record->pcmRefCount = 1;
   record->format = format;
@@ -131,13 +141,17 @@ int DeleteUnderLock(int handle) {
 
 int LoadFileToMemory(const char* path, void** block, int* size) {
   const StreamHandle file = OpenStream(path, 0, 1, 0);
-  if (!file) return AppendLogFormat("右記のファイルのオープンに失敗しました：%s", path);
+  if (!file) {
+    AppendLogFormat("右記のファイルのオープンに失敗しました：%s", path);
+    return -1;
+  }
   const SourceStream stream = MakeSourceStream(GetFileStreamOps(), reinterpret_cast<void*>(file));
   int bytes = 0;
   int result = StreamSize(stream, &bytes) == 0 ? ReadWholeStream(stream, bytes, block) : -2;
   CloseStream(file);
   if (result == -1) {
-    return AppendLogFormat("右記のファイルのロードに必要なメモリの確保に失敗しました：%s", path);
+    AppendLogFormat("右記のファイルのロードに必要なメモリの確保に失敗しました：%s", path);
+    return -1;
   }
   if (result != 0) return -1;
   *size = bytes;
@@ -148,7 +162,10 @@ int LoadStreamToMemory(const SourceStream* stream, void** block, int* size) {
   int bytes = 0;
   if (StreamSize(*stream, &bytes) != 0) return -1;
   const int result = ReadWholeStream(*stream, bytes, block);
-  if (result == -1) return AppendLog("ストリームの読み込みに必要なメモリの確保に失敗しました");
+  if (result == -1) {
+    AppendLog("ストリームの読み込みに必要なメモリの確保に失敗しました");
+    return -1;
+  }
   if (result != 0) return -1;
   *size = bytes;
   return 0;
@@ -162,7 +179,10 @@ int BuildWaveFileImage(void** image, int* imageBytes, const void* format, int fo
   }
   const int total = kWaveHeaderBytes + formatBytes + pcmBytes;
   auto* out = static_cast<uint8_t*>(TRACKED_ALLOC(static_cast<size_t>(total)));
-  if (!out) return AppendLog("仮WAVEファイルイメージ用のメモリ確保に失敗しました\n");
+  if (!out) {
+    AppendLog("仮WAVEファイルイメージ用のメモリ確保に失敗しました\n");
+    return -1;
+  }
   memcpy(out, "RIFF", 4);
   PutLe32(out + 4, static_cast<uint32_t>(total - 8));
   memcpy(out + 8, "WAVEfmt ", 8);
@@ -237,12 +257,16 @@ int CreateSoundHandleFromFile(const char* path, int bufferCount, int sharedHandl
   void* image = nullptr;
   int size = 0;
   if (LoadFileToMemory(path, &image, &size) != 0) {
-    return AppendLogFormat("右記の音声ファイルのロードに失敗しました_1：%s", path);
+    AppendLogFormat("右記の音声ファイルのロードに失敗しました_1：%s", path);
+    return -1;
   }
   const int handle = CreateSoundHandleFromMemory(
       image, size, bufferCount < kSoundBufferLimit ? bufferCount : kSoundBufferLimit, -1);
   FreeTrackedMemory(image);
-  if (handle == -1) return AppendLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", path);
+  if (handle == -1) {
+    AppendLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", path);
+    return -1;
+  }
   return handle;
 }
 
@@ -295,7 +319,8 @@ int ConvertSoundHandleToStream(int handle) {
   if (opened != 0 || !record ||
       InstallStreamSource(handle, record, &source, 0, -1) != 0) {
     if (opened == 0 && !record) DiscardStreamSource(&source);
-    return AppendLog("ストリームサウンドハンドルの作成に失敗しました\n");
+    AppendLog("ストリームサウンドハンドルの作成に失敗しました\n");
+    return -1;
   }
   SetSoundHandleVolume(volume, handle);
   SetStreamSoundPosition(position, handle);
@@ -309,9 +334,10 @@ namespace {
 // Sets the loop start of a stream's only source. Under the sound lock.
 int SetStreamLoopStart(SoundRecord* record, int sample) {
   if (record->sourceCount > 1) {
-    return AppendLog(
+    AppendLog(
         "二つ以上の音声ファイルから作成されたサウンドハンドルにループポイントを指定する事は出来ませ"
         "ん\n");
+    return -1;
   }
   StreamSoundSource& source = record->sources[0];
   source.loopStartSample = sample;

@@ -43,7 +43,8 @@ int OpenDecodedSource(const SourceStream& stream, StreamSoundSource* source) {
   uint8_t* image = nullptr;
   int imageBytes = 0;
   if (LoadStreamToMemory(&stream, reinterpret_cast<void**>(&image), &imageBytes) != 0) {
-    return AppendLog("音声データの読み込みに失敗しました");
+    AppendLog("音声データの読み込みに失敗しました");
+    return -1;
   }
   MemoryStream* memory = OpenMemoryStream(image, imageBytes);
   SoundDecoder decoder = {};
@@ -60,7 +61,10 @@ int OpenDecodedSource(const SourceStream& stream, StreamSoundSource* source) {
     CloseMemoryStream(memory);
   }
   FreeTrackedMemory(image);
-  if (!decoded) return AppendLog("音声データの変換に失敗しました");
+  if (!decoded) {
+    AppendLog("音声データの変換に失敗しました");
+    return -1;
+  }
   const int built = BuildWaveFileImage(reinterpret_cast<void**>(&source->image),
                                        &source->imageBytes, &format, sizeof format, pcm, pcmBytes);
   FreeTrackedMemory(pcm);
@@ -71,9 +75,13 @@ int OpenDecodedSource(const SourceStream& stream, StreamSoundSource* source) {
 int OpenCopiedSource(const SourceStream& stream, StreamSoundSource* source) {
   if (LoadStreamToMemory(&stream, reinterpret_cast<void**>(&source->image), &source->imageBytes) !=
       0) {
-    return AppendLog("音声データの読み込みに失敗しました");
+    AppendLog("音声データの読み込みに失敗しました");
+    return -1;
   }
-  if (OpenImageSource(source) != 0) return AppendLog("音声データのオープンに失敗しました");
+  if (OpenImageSource(source) != 0) {
+    AppendLog("音声データのオープンに失敗しました");
+    return -1;
+  }
   return 0;
 }
 
@@ -200,7 +208,8 @@ int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSour
   }
   if (OpenSoundDecoder(&stream, &source->decoder) != 0) {
     *source = StreamSoundSource{};
-    return AppendLog("音声データのオープンに失敗しました");
+    AppendLog("音声データのオープンに失敗しました");
+    return -1;
   }
   *keepsStream = 0;
   return 0;
@@ -211,7 +220,8 @@ int InstallStreamSource(int handle, SoundRecord* record, StreamSoundSource* sour
   if (record->sourceCount > 0 &&
       memcmp(&source->decoder.outFormat, &record->format, sizeof record->format) != 0) {
     DiscardStreamSource(source);
-    return AppendLog("フォーマットの違う音声データは同時に使うことは出来ません");
+    AppendLog("フォーマットの違う音声データは同時に使うことは出来ません");
+    return -1;
   }
   if (record->sourceCount == 0) {
     record->format = source->decoder.outFormat;
@@ -234,13 +244,16 @@ namespace {
 int CheckRoomForSource(int handle, SoundRecord* record) {
   // A memory sound that holds buffers must be converted, not extended.
   if ((record->sourceCount > 0 || record->bufferCount > 0) && record->kind != kSoundKindStream) {
-    return AppendLog("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound\n");
+    AppendLog("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound\n");
+    return -1;
   }
   if (record->sourceCount > 0 && IsStreamPlaying(handle, record)) {
-    return AppendLog("既に再生中のストリームサウンドデータにデータを追加しようとしました\n");
+    AppendLog("既に再生中のストリームサウンドデータにデータを追加しようとしました\n");
+    return -1;
   }
   if (record->sourceCount >= kStreamSourceLimit) {
-    return AppendLog("ストリーム風サウンドの制御データ領域がいっぱいです\n");
+    AppendLog("ストリーム風サウンドの制御データ領域がいっぱいです\n");
+    return -1;
   }
   return 0;
 }
@@ -290,12 +303,16 @@ int AddStreamSoundFile(const char* path, int loopCount, int handle, int sourceKi
     if (!GetSoundRecord(handle)) return -1;
   }
   const StreamHandle file = OpenStream(path, 0, 1, 0);
-  if (!file) return AppendLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
+  if (!file) {
+    AppendLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
+    return -1;
+  }
   const SourceStream stream = MakeSourceStream(GetFileStreamOps(), reinterpret_cast<void*>(file));
   int keeps = 1;
   if (AddStreamSource(&stream, loopCount, handle, sourceKind, &keeps, sharedHandle, true) != 0) {
     CloseStream(file);
-    return AppendLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
+    AppendLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
+    return -1;
   }
   if (keeps) CloseStream(file);
   return 0;
@@ -311,13 +328,16 @@ int AddStreamSoundMemory(const void* image, int size, int loopCount, int handle,
   // The caller keeps the image, so a source never reads it in place.
   if (sourceKind == kSourceCallerStream) sourceKind = kSourceFileImage;
   MemoryStream* memory = OpenMemoryStream(image, size);
-  if (!memory)
-    return AppendLog("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n");
+  if (!memory) {
+    AppendLog("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n");
+    return -1;
+  }
   const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
   int keeps = 1;
   if (AddStreamSource(&stream, loopCount, handle, sourceKind, &keeps, sharedHandle, true) != 0) {
     CloseMemoryStream(memory);
-    return AppendLog("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
+    AppendLog("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
+    return -1;
   }
   if (keeps) CloseMemoryStream(memory);
   return 0;

@@ -141,7 +141,10 @@ int MakeKeyInput(int maxLength, int cancelAllowed, int singleByteOnly, int numbe
   while (slot < kKeyInputLimit && keyInput.records[slot].used) ++slot;
   if (slot == kKeyInputLimit) return -1;
   auto* text = static_cast<char*>(TRACKED_ALLOC_ZEROED(static_cast<size_t>(maxLength) + 1));
-  if (!text) return AppendLog("キー入力の文字列を保存するメモリの確保に失敗しました\n");
+  if (!text) {
+    AppendLog("キー入力の文字列を保存するメモリの確保に失敗しました\n");
+    return -1;
+  }
   KeyInputRecord& record = keyInput.records[slot];
   record = KeyInputRecord{};
   record.used = 1;

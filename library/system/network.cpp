@@ -129,15 +129,20 @@ Ws2Functions& Ws2() { return GetSystemState().dlls.ws2; }
 
 int StartNetWork() {
   if (network.started) return 0;
-  if (!Ws2Bound()) return AppendLog("WinSock の関数が読み込まれていません\n");
+  if (!Ws2Bound()) {
+    AppendLog("WinSock の関数が読み込まれていません\n");
+    return -1;
+  }
   WSADATA data;
   if (Ws2().WSAStartup(MAKEWORD(2, 2), &data) != 0) {
-    return AppendLog("WinSock の初期化に失敗しました\n");
+    AppendLog("WinSock の初期化に失敗しました\n");
+    return -1;
   }
   HWND window = MakeSocketWindow();
   if (!window) {
     Ws2().WSACleanup();
-    return AppendLog("ネットワーク用のウインドウの作成に失敗しました\n");
+    AppendLog("ネットワーク用のウインドウの作成に失敗しました\n");
+    return -1;
   }
   network = NetworkState{};
   ResetNetworkTable(&network.table);
@@ -278,7 +283,8 @@ int LogSocketError(const char* format, ...) {
 }
 
 int LogSocketErrorCode(int code, const char* text) {
-  return AppendLogFormat("ネットワークログ。%s[%d]", text, code);
+  AppendLogFormat("ネットワークログ。%s[%d]", text, code);
+  return -1;
 }
 
 NetworkRecord* MakeSocketRecord(int slot) {

@@ -148,7 +148,10 @@ int ConnectNetWork(const char* host, int port) {
   unsigned char peer[4];
   if (ResolveIPv4Address(host, peer) != 0) return -1;
   const int slot = FindFreeConnectionSlot(&network.table);
-  if (slot < 0) return AppendLog("空きソケットデータがなかったので接続できませんでした\n");
+  if (slot < 0) {
+    AppendLog("空きソケットデータがなかったので接続できませんでした\n");
+    return -1;
+  }
   NetworkRecord* record = MakeSocketRecord(slot);
   if (!record) return -1;
   const sockaddr_in address = MakeSocketAddress(peer, port);

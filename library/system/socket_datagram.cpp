@@ -22,7 +22,10 @@ int MakeDatagramSocket(int port) {
   if (port < -1 || port > 65535 || StartNetWork() != 0) return -1;
   NetworkState& network = GetNetworkState();
   const int slot = FindFreeConnectionSlot(&network.table);
-  if (slot < 0) return AppendLog("空きソケットデータがなかったのでソケットを作成できませんでした\n");
+  if (slot < 0) {
+    AppendLog("空きソケットデータがなかったのでソケットを作成できませんでした\n");
+    return -1;
+  }
   NetworkRecord* record = MakeSocketRecord(slot);
   if (!record) return -1;
   record->datagram = 1;

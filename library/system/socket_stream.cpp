@@ -78,9 +78,10 @@ int RecvSocket(int handle) {
     record->deferredEvents |= FD_READ;
   } else if (result != kMessageReceiveDone) {
     record->error = 1;
-    return AppendLogFormat(
+    AppendLogFormat(
         "受信データを保存するリングバッファのリサイズに失敗しました(データサイズ %d byte)",
         record->receive.messageLength);
+    return -1;
   }
   return 0;
 }
@@ -120,8 +121,9 @@ int WriteNetWorkData(int handle, const void* data, int size) {
   if (!record->connected) return -1;
   if (size == 0) return 0;
   if (WriteRingBuffer(&record->send.ring, data, size) != 0) {
-    return AppendLogFormat(
+    AppendLogFormat(
         "送信データを保存するリングバッファのリサイズに失敗しました(データサイズ %d byte)", size);
+    return -1;
   }
   SendSocket(handle);
   return 0;
