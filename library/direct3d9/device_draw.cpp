@@ -246,10 +246,7 @@ int PutGraphQuadByDevice(const DeviceGraph& graph, int x1, int y1, int x2, int y
     }
     const uint32_t fvf = type == 1 ? kTexturedFvf : kBlendTexturedFvf;
     const int stride = type == 1 ? kTexturedStride : kBlendTexturedStride;
-    if (cache.fvf != fvf) {
-      ops->SetFVF(fvf);
-      cache.fvf = fvf;
-    }
+    SendDeviceFvf(fvf);
     uint8_t strip[4 * kBlendTexturedStride];
     uint8_t* p = strip;
     for (const GraphVertex& vertex : v) p = WriteVertex(p, type, vertex, &cache.deviceColor, true);

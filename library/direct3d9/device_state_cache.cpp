@@ -607,6 +607,12 @@ void UnsetDeviceShaders() {
   cache.vertexShader = cache.vertexDeclaration = cache.pixelShader = nullptr;
 }
 
+void SendDeviceFvf(uint32_t fvf) {
+  if (cache.fvf == fvf) return;
+  GetDeviceOps()->SetFVF(fvf);
+  cache.fvf = fvf;
+}
+
 void ForgetDeviceObjects() {
   cache.renderTarget = nullptr;
   cache.drawTexture = nullptr;

@@ -165,5 +165,8 @@ void UploadAmbientShaderConstants();
 void ForgetDeviceObjects();
 // Takes both shaders off the device and forgets them and the declaration.
 void UnsetDeviceShaders();
+// Sends the vertex format a draw is about to use when the device holds
+// another. It is part of the draw, not a state change: nothing is flushed.
+void SendDeviceFvf(uint32_t fvf);
 
 #endif

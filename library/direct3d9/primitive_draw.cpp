@@ -141,16 +141,12 @@ int DrawIndexedGridByDevice(int cols, const void* vertices, int rows) {
   // Indices are 16 bits wide, and one row pair must fit one draw.
   if (cols < 2 || rows < 2 || cols > 499 || cols * rows > 65536) return -1;
   FlushVertexBatch();
-  DeviceStateCache& cache = GetDeviceStateCache();
   constexpr uint32_t kFvf = 0x144;
   uint16_t indices[1000];
   int n = 0;
   auto draw = [&]() {
     if (n < 3) return;
-    if (cache.fvf != kFvf) {
-      ops->SetFVF(kFvf);
-      cache.fvf = kFvf;
-    }
+    SendDeviceFvf(kFvf);
     ops->DrawIndexedPrimitiveUP(D_D3DPT_TRIANGLESTRIP, 0, cols * rows, n - 2, indices, vertices,
                                 28);
   };
@@ -226,10 +222,7 @@ int PutVertexListByDevice(int flag3D, const DeviceGraph* graph, void* vertices, 
     }
   }
   constexpr uint32_t kFvf = 0x144;
-  if (cache.fvf != kFvf) {
-    ops->SetFVF(kFvf);
-    cache.fvf = kFvf;
-  }
+  SendDeviceFvf(kFvf);
   const int primitives = CountPrimitives(primitiveType, count);
   if (primitives > 0 && !cache.suppressDraw)
     ops->DrawPrimitiveUP(primitiveType, primitives, vertices, 28);

@@ -26,12 +26,8 @@ constexpr int kSpecularOffset = 24;
 
 void DrawPending(VertexBatch& batch) {
   DeviceOps* ops = GetDeviceOps();
-  DeviceStateCache& cache = GetDeviceStateCache();
   const BatchVertexFormat& format = kBatchVertexFormats[batch.kind][batch.type];
-  if (format.fvf != cache.fvf) {
-    ops->SetFVF(format.fvf);
-    cache.fvf = format.fvf;
-  }
+  SendDeviceFvf(format.fvf);
   int primitives = CountPrimitives(batch.primitiveType, batch.count);
   const void* vertices = batch.buffers[batch.kind][batch.type];
   if (batch.kind == 1) {
