@@ -3,11 +3,9 @@
 // piece's texture (or its system-memory copy) level by level, or, for
 // render targets, through a surface in system memory, a fill or a copy on
 // the device, so that what the device drew elsewhere in the piece stays.
-#include <windows.h>
-#include <d3d9.h>
-
 #include <string.h>
 
+#include "direct3d9/device_textures.h"
 #include "direct3d9/direct3d_state.h"
 #include "graphics/color_format.h"
 #include "graphics/dxt_decompress.h"
@@ -100,18 +98,25 @@ struct PieceUpdate {
   int imageY;
 };
 
+// A texture level or a plain surface locked for writing, unlocked on every
+// return path.
 class LockedLevel {
  public:
-  LockedLevel(IDirect3DTexture9* texture, UINT level) : texture_(texture), level_(level) {
-    D3DLOCKED_RECT locked = {};
-    D3DSURFACE_DESC desc = {};
-    if (texture->GetLevelDesc(level, &desc) < 0 || texture->LockRect(level, &locked, nullptr, 0) < 0)
-      return;
-    plane_ = {static_cast<uint8_t*>(locked.pBits), locked.Pitch, 0, static_cast<int>(desc.Width),
-              static_cast<int>(desc.Height)};
+  LockedLevel(void* texture, int level) : texture_(texture), level_(level) {
+    DeviceLockedPixels locked = {};
+    if (LockDeviceTextureLevel(texture, level, 0, &locked) == 0) Keep(locked);
+  }
+  explicit LockedLevel(void* surface) : surface_(surface) {
+    DeviceLockedPixels locked = {};
+    if (LockDeviceSurface(surface, &locked) == 0) Keep(locked);
   }
   ~LockedLevel() {
-    if (plane_.pixels) texture_->UnlockRect(level_);
+    if (!plane_.pixels) return;
+    if (surface_) {
+      UnlockDeviceSurface(surface_);
+    } else {
+      UnlockDeviceTextureLevel(texture_, level_);
+    }
   }
   LockedLevel(const LockedLevel&) = delete;
   LockedLevel& operator=(const LockedLevel&) = delete;
@@ -124,33 +129,39 @@ class LockedLevel {
   }
 
  private:
-  IDirect3DTexture9* texture_;
-  UINT level_;
+  void Keep(const DeviceLockedPixels& locked) {
+    plane_ = {locked.pixels, locked.pitch, 0, locked.width, locked.height};
+  }
+
+  void* texture_ = nullptr;
+  int level_ = 0;
+  void* surface_ = nullptr;
   PixelPlane plane_ = {};
 };
 
-int LockFailure(UINT level) {
-  return AppendLog(level == 0 ? "テクスチャのロックに失敗しました\n"
-                              : "ミップマップテクスチャのロックに失敗しました\n");
+int LockFailure(int level) {
+  AppendLog(level == 0 ? "テクスチャのロックに失敗しました\n"
+                       : "ミップマップテクスチャのロックに失敗しました\n");
+  return -1;
 }
 
 // A DXT texture takes only a DXT image of its own code that covers the
 // whole piece, block by block, level by level while the image has levels.
-int WriteDxtPiece(IDirect3DTexture9* written, const GraphTexturePiece& piece,
+int WriteDxtPiece(void* written, const GraphTexturePiece& piece,
                   const ColorFormat& format, const GraphImage* image,
                   const PieceUpdate& update) {
   const IntRect used = {0, 0, piece.usedWidth, piece.usedHeight};
   if (!image || image->format.compression != format.compression ||
       memcmp(&update.local, &used, sizeof used) != 0 || update.imageX % 4 != 0 ||
       update.imageY % 4 != 0) {
-    return AppendLog(
-        "DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+    AppendLog("DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+    return -1;
   }
   const int blockBytes = DxtBlockBytes(format.compression);
-  const UINT levels = written->GetLevelCount();
-  for (UINT level = 0; level < levels; ++level) {
+  const int levels = GetDeviceTextureLevelCount(written);
+  for (int level = 0; level < levels; ++level) {
     int pitch, width, height;
-    const uint8_t* source = ImageMipLevel(*image, static_cast<int>(level), &pitch, &width, &height);
+    const uint8_t* source = ImageMipLevel(*image, level, &pitch, &width, &height);
     if (!source) break;
     const int x = update.imageX >> level;
     const int y = update.imageY >> level;
@@ -173,16 +184,15 @@ int WriteDxtPiece(IDirect3DTexture9* written, const GraphTexturePiece& piece,
 
 // Levels below the top: the transferred image's own levels when it brought
 // them for the whole original, else halvings of the piece's top level.
-int WriteLowerLevels(IDirect3DTexture9* written, const GraphTexturePiece& piece, const ColorFormat& format,
+int WriteLowerLevels(void* written, const GraphTexturePiece& piece, const ColorFormat& format,
                      const OriginalPixels& pixels, const GraphImage* ownLevels) {
-  const UINT levels = written->GetLevelCount();
+  const int levels = GetDeviceTextureLevelCount(written);
   if (levels < 2) return 0;
   if (ownLevels) {
-    for (UINT level = 1; level < levels; ++level) {
+    for (int level = 1; level < levels; ++level) {
       GraphImage source = *ownLevels;
       source.pixels = const_cast<uint8_t*>(
-          ImageMipLevel(*ownLevels, static_cast<int>(level), &source.pitch, &source.width,
-                        &source.height));
+          ImageMipLevel(*ownLevels, level, &source.pitch, &source.width, &source.height));
       if (!source.pixels) break;
       const IntRect part = {piece.x >> level, piece.y >> level,
                             (piece.x + piece.usedWidth + (1 << level) - 1) >> level,
@@ -205,8 +215,8 @@ int WriteLowerLevels(IDirect3DTexture9* written, const GraphTexturePiece& piece,
   auto* work = static_cast<uint8_t*>(
       TRACKED_ALLOC_ZEROED(static_cast<size_t>(width) * height * 4));
   if (!work) {
-    return AppendLog(
-        "テクスチャへ転送する画像を一時的に格納するメモリ領域の確保に失敗しました\n");
+    AppendLog("テクスチャへ転送する画像を一時的に格納するメモリ領域の確保に失敗しました\n");
+    return -1;
   }
   ColorFormat argb;
   SetColorFormatARGB8(&argb);
@@ -218,7 +228,7 @@ int WriteLowerLevels(IDirect3DTexture9* written, const GraphTexturePiece& piece,
   int result = 0;
   int w = width;
   int h = height;
-  for (UINT level = 1; level < levels && result == 0; ++level) {
+  for (int level = 1; level < levels && result == 0; ++level) {
     HalveArgbPlane(work, width * 4, w, h);
     w = w > 1 ? w / 2 : 1;
     h = h > 1 ? h / 2 : 1;
@@ -241,10 +251,10 @@ int WriteLowerLevels(IDirect3DTexture9* written, const GraphTexturePiece& piece,
   return result;
 }
 
-int WriteTexturePiece(IDirect3DDevice9* device, GraphTexturePiece& piece, const ColorFormat& format,
+int WriteTexturePiece(GraphTexturePiece& piece, const ColorFormat& format,
                       const OriginalPixels& pixels, const GraphImage* image,
                       const GraphImage* ownLevels, const PieceUpdate& update) {
-  auto* written = static_cast<IDirect3DTexture9*>(WritablePieceTexture(piece));
+  void* written = WritablePieceTexture(piece);
   if (format.compression != kCompressionNone) {
     if (WriteDxtPiece(written, piece, format, image, update) != 0) return -1;
   } else {
@@ -258,13 +268,12 @@ int WriteTexturePiece(IDirect3DDevice9* device, GraphTexturePiece& piece, const 
     }
     if (WriteLowerLevels(written, piece, format, pixels, ownLevels) != 0) return -1;
   }
-  return SendWrittenPieceTexture(device, piece);
+  return SendWrittenPieceTexture(piece);
 }
 
 // A render target cannot be locked: the part goes through a surface in
 // system memory, one column and row larger where it reaches the used edge.
-int WriteRenderTargetPiece(IDirect3DDevice9* device, GraphTexturePiece& piece,
-                           D3DFORMAT d3dFormat, const ColorFormat& format,
+int WriteRenderTargetPiece(GraphTexturePiece& piece, int d3dFormat, const ColorFormat& format,
                            const OriginalPixels& pixels, const PieceUpdate& update) {
   const int width = update.local.right - update.local.left;
   const int height = update.local.bottom - update.local.top;
@@ -272,29 +281,28 @@ int WriteRenderTargetPiece(IDirect3DDevice9* device, GraphTexturePiece& piece,
                           piece.usedWidth < piece.textureWidth;
   const int extraRow = update.local.bottom == piece.usedHeight &&
                        piece.usedHeight < piece.textureHeight;
-  IDirect3DSurface9* surface = nullptr;
-  if (device->CreateOffscreenPlainSurface(width + extraColumn, height + extraRow, d3dFormat,
-                                          D3DPOOL_SYSTEMMEM, &surface, nullptr) < 0 ||
-      !surface) {
-    return AppendLog("画像転送用のシステムメモリテクスチャの作成に失敗しました\n");
+  void* surface = CreateDevicePlainSurface(width + extraColumn, height + extraRow, d3dFormat, 1);
+  if (!surface) {
+    AppendLog("画像転送用のシステムメモリテクスチャの作成に失敗しました\n");
+    return -1;
   }
-  D3DLOCKED_RECT locked = {};
   int result = 0;
-  if (surface->LockRect(&locked, nullptr, 0) < 0) {
-    result = LockFailure(0);
-  } else {
-    const PixelPlane plane = {static_cast<uint8_t*>(locked.pBits), locked.Pitch,
-                              format.bytesPerPixel, width + extraColumn, height + extraRow};
-    Convert(plane, format, pixels.image, update.inOriginal, 0, 0, pixels);
-    RepeatUsedEdge(plane, {0, 0, width, height}, width, height);
-    surface->UnlockRect();
-    const POINT at = {update.local.left, update.local.top};
-    if (device->UpdateSurface(surface, nullptr, static_cast<IDirect3DSurface9*>(piece.surface),
-                              &at) < 0) {
-      result = AppendLog("描画可能テクスチャへの画像の転送に失敗しました\n");
+  {
+    LockedLevel locked(surface);
+    if (!locked.ok()) {
+      result = LockFailure(0);
+    } else {
+      const PixelPlane plane = locked.plane(format.bytesPerPixel);
+      Convert(plane, format, pixels.image, update.inOriginal, 0, 0, pixels);
+      RepeatUsedEdge(plane, {0, 0, width, height}, width, height);
     }
   }
-  surface->Release();
+  if (result == 0 &&
+      UpdateDeviceSurface(surface, piece.surface, update.local.left, update.local.top) != 0) {
+    AppendLog("描画可能テクスチャへの画像の転送に失敗しました\n");
+    result = -1;
+  }
+  ReleaseDeviceObject(surface);
   return result;
 }
 
@@ -318,10 +326,9 @@ int ForEachTouchedPiece(GraphOriginalImage* original, const IntRect& area, Fn fn
 int WriteGraphTextures(GraphOriginalImage* original, const IntRect& area, const GraphImage* image,
                        int imageX, int imageY) {
   const Direct3DState& state = GetDirect3DState();
-  IDirect3DDevice9* device = state.device;
   const ColorFormat* format = GraphTextureColorFormat(*original);
-  if (!device || !format || !original->pieces) return -1;
-  const auto d3dFormat = static_cast<D3DFORMAT>(state.textureFormats[original->formatIndex]);
+  if (!state.device || !format || !original->pieces) return -1;
+  const int d3dFormat = state.textureFormats[original->formatIndex];
   const OriginalPixels pixels = DescribeOriginalPixels(*original);
   const bool wholeOriginal = area.left == 0 && area.top == 0 && area.right == original->width &&
                              area.bottom == original->height;
@@ -335,48 +342,44 @@ int WriteGraphTextures(GraphOriginalImage* original, const IntRect& area, const 
     const PieceUpdate update = {local, part, imageX + part.left - area.left,
                                 imageY + part.top - area.top};
     if (original->drawValid)
-      return WriteRenderTargetPiece(device, piece, d3dFormat, *format, pixels, update);
-    return WriteTexturePiece(device, piece, *format, pixels, image, ownLevels, update);
+      return WriteRenderTargetPiece(piece, d3dFormat, *format, pixels, update);
+    return WriteTexturePiece(piece, *format, pixels, image, ownLevels, update);
   });
 }
 
 int FillGraphTextures(GraphOriginalImage* original, const IntRect& area, uint32_t argb) {
-  IDirect3DDevice9* device = GetDirect3DState().device;
-  if (!device || !original->pieces) return -1;
+  if (!GetDirect3DState().device || !original->pieces) return -1;
   return ForEachTouchedPiece(original, area, [&](GraphTexturePiece& piece, const IntRect&,
                                                  const IntRect& local) {
-    auto* surface = static_cast<IDirect3DSurface9*>(piece.surface);
     // A piece the area covers is filled whole, its margin too.
     if (local.left == 0 && local.top == 0 && local.right == piece.usedWidth &&
         local.bottom == piece.usedHeight) {
-      return device->ColorFill(surface, nullptr, argb) < 0 ? -1 : 0;
+      return FillDeviceSurface(piece.surface, nullptr, argb);
     }
     // A piece shared with other graphs of the original keeps their part;
     // the same colour one column and row on covers the used edge's repeat.
-    RECT rect = {local.left, local.top, local.right, local.bottom};
+    IntRect rect = local;
     if (local.right == piece.usedWidth && piece.usedWidth < piece.textureWidth) ++rect.right;
     if (local.bottom == piece.usedHeight && piece.usedHeight < piece.textureHeight) ++rect.bottom;
-    return device->ColorFill(surface, &rect, argb) < 0 ? -1 : 0;
+    return FillDeviceSurface(piece.surface, &rect, argb);
   });
 }
 
 int CopyRenderTargetToGraphTextures(GraphOriginalImage* original, const IntRect& area,
                                     int sourceX, int sourceY) {
-  IDirect3DDevice9* device = GetDirect3DState().device;
-  if (!device || !original->pieces) return -1;
-  IDirect3DSurface9* target = nullptr;
-  if (device->GetRenderTarget(0, &target) < 0 || !target) return -1;
+  if (!GetDirect3DState().device || !original->pieces) return -1;
+  void* target = GetDeviceRenderTarget();
+  if (!target) return -1;
   const int result = ForEachTouchedPiece(
       original, area, [&](GraphTexturePiece& piece, const IntRect& part, const IntRect& local) {
-        auto* dest = static_cast<IDirect3DSurface9*>(piece.surface);
         const int x = sourceX + part.left - area.left;
         const int y = sourceY + part.top - area.top;
         const int w = local.right - local.left;
         const int h = local.bottom - local.top;
         auto copy = [&](int sx, int sy, int dx, int dy, int cw, int ch) {
-          const RECT from = {sx, sy, sx + cw, sy + ch};
-          const RECT to = {dx, dy, dx + cw, dy + ch};
-          return device->StretchRect(target, &from, dest, &to, D3DTEXF_NONE) < 0 ? -1 : 0;
+          const IntRect from = {sx, sy, sx + cw, sy + ch};
+          const IntRect to = {dx, dy, dx + cw, dy + ch};
+          return CopyDeviceSurfaceRect(target, from, piece.surface, to);
         };
         if (copy(x, y, local.left, local.top, w, h) != 0) return -1;
         // The used edge is repeated from the same last source column and row.
@@ -388,6 +391,6 @@ int CopyRenderTargetToGraphTextures(GraphOriginalImage* original, const IntRect&
           return -1;
         return 0;
       });
-  target->Release();
+  ReleaseDeviceObject(target);
   return result;
 }

@@ -1,8 +1,7 @@
-#include <windows.h>
-#include <d3d9.h>
-
 #include <string.h>
 
+#include "direct3d9/d3d_types.h"
+#include "direct3d9/device_textures.h"
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/surface_formats.h"
 #include "direct3d9/vertex_batch.h"
@@ -14,12 +13,6 @@
 #include "system/tracked_memory.h"
 
 namespace {
-
-template <typename T>
-void ReleaseObject(void*& object) {
-  if (object) static_cast<T*>(object)->Release();
-  object = nullptr;
-}
 
 bool IsHardwareOriginal(const GraphOriginalImage* original) {
   return original && original->hardwareImage && original->pieces;
@@ -38,28 +31,22 @@ int FullMipChain(int width, int height) {
 // New textures hold whatever the device left in them: colour textures are
 // cleared level by level, render targets with a fill. DXT textures are
 // always filled whole by their transfer.
-int ClearPieceTexture(IDirect3DDevice9* device, const GraphOriginalImage& original,
-                      GraphTexturePiece& piece, const ColorFormat& format) {
-  if (original.drawValid) {
-    return device->ColorFill(static_cast<IDirect3DSurface9*>(piece.surface), nullptr, 0) < 0
-               ? -1
-               : 0;
-  }
+int ClearPieceTexture(const GraphOriginalImage& original, GraphTexturePiece& piece,
+                      const ColorFormat& format) {
+  if (original.drawValid) return FillDeviceSurface(piece.surface, nullptr, 0);
   if (format.compression != kCompressionNone) return 0;
-  IDirect3DTexture9* written = static_cast<IDirect3DTexture9*>(WritablePieceTexture(piece));
-  const DWORD levels = written->GetLevelCount();
-  for (DWORD level = 0; level < levels; ++level) {
-    D3DSURFACE_DESC desc = {};
-    D3DLOCKED_RECT locked = {};
-    if (written->GetLevelDesc(level, &desc) < 0 || written->LockRect(level, &locked, nullptr, 0) < 0)
-      return -1;
-    for (UINT y = 0; y < desc.Height; ++y) {
-      memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, 0,
-             desc.Width * format.bytesPerPixel);
+  void* written = WritablePieceTexture(piece);
+  const int levels = GetDeviceTextureLevelCount(written);
+  for (int level = 0; level < levels; ++level) {
+    DeviceLockedPixels locked = {};
+    if (LockDeviceTextureLevel(written, level, 0, &locked) != 0) return -1;
+    for (int y = 0; y < locked.height; ++y) {
+      memset(locked.pixels + y * locked.pitch, 0,
+             static_cast<size_t>(locked.width) * format.bytesPerPixel);
     }
-    written->UnlockRect(level);
+    UnlockDeviceTextureLevel(written, level);
   }
-  return SendWrittenPieceTexture(device, piece);
+  return SendWrittenPieceTexture(piece);
 }
 
 }  // namespace
@@ -117,12 +104,9 @@ void* WritablePieceTexture(const GraphTexturePiece& piece) {
   return piece.stagingTexture ? piece.stagingTexture : piece.texture;
 }
 
-int SendWrittenPieceTexture(IDirect3DDevice9* device, const GraphTexturePiece& piece) {
+int SendWrittenPieceTexture(const GraphTexturePiece& piece) {
   if (!piece.stagingTexture) return 0;
-  return device->UpdateTexture(static_cast<IDirect3DTexture9*>(piece.stagingTexture),
-                               static_cast<IDirect3DTexture9*>(piece.texture)) < 0
-             ? -1
-             : 0;
+  return UpdateDeviceTexture(piece.stagingTexture, piece.texture);
 }
 
 const ColorFormat* GraphTextureColorFormat(const GraphOriginalImage& original) {
@@ -133,61 +117,55 @@ const ColorFormat* GraphTextureColorFormat(const GraphOriginalImage& original) {
   if (const ColorFormat* known = GetD3DFormatColorFormat(format)) return known;
   // Block-compressed textures are described by the graph format of their
   // code.
-  static const D3DFORMAT kDxtFormats[] = {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4,
-                                          D3DFMT_DXT5};
+  static const int kDxtFormats[] = {D_D3DFMT_DXT1, D_D3DFMT_DXT2, D_D3DFMT_DXT3, D_D3DFMT_DXT4,
+                                    D_D3DFMT_DXT5};
   for (int code = 1; code <= 5; ++code) {
-    if (format == static_cast<int>(kDxtFormats[code - 1])) return GetGraphFormatColorFormat(5 + code);
+    if (format == kDxtFormats[code - 1]) return GetGraphFormatColorFormat(5 + code);
   }
   return nullptr;
 }
 
 int CreateGraphTextures(GraphOriginalImage* original) {
   const Direct3DState& state = GetDirect3DState();
-  IDirect3DDevice9* device = state.device;
-  if (!device) return -1;
+  if (!state.device) return -1;
   if (!IsHardwareOriginal(original)) return 0;
   const ColorFormat* colorFormat = GraphTextureColorFormat(*original);
   if (!colorFormat) {
     AppendLog("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
     return -1;
   }
-  const auto format = static_cast<D3DFORMAT>(state.textureFormats[original->formatIndex]);
+  const int format = state.textureFormats[original->formatIndex];
   const bool drawValid = original->drawValid != 0;
   const bool copy = !drawValid && (original->systemMemoryCopy || SystemMemoryCopyForced());
-  const DWORD usage = drawValid ? D3DUSAGE_RENDERTARGET : 0;
-  const D3DPOOL pool = copy || drawValid ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+  const DeviceTextureUse use = drawValid ? DeviceTextureUse::kRenderTarget
+                               : copy    ? DeviceTextureUse::kDevicePool
+                                         : DeviceTextureUse::kManaged;
   for (int i = 0; i < original->pieceCount; ++i) {
     GraphTexturePiece& piece = original->pieces[i];
     if (piece.texture) continue;
     // A piece cut smaller than the image has a shorter chain.
     int levels = FullMipChain(piece.textureWidth, piece.textureHeight);
     if (original->mipCount < levels) levels = original->mipCount;
-    IDirect3DTexture9* texture = nullptr;
-    if (device->CreateTexture(piece.textureWidth, piece.textureHeight, levels, usage, format,
-                              pool, &texture, nullptr) < 0 ||
-        !texture) {
+    piece.texture =
+        CreateDeviceTexture(piece.textureWidth, piece.textureHeight, levels, use, format);
+    if (!piece.texture) {
       AppendLog("書き込み専用テクスチャの作成に失敗しました\n");
       return -1;
     }
-    piece.texture = texture;
     if (copy) {
-      IDirect3DTexture9* staging = nullptr;
-      if (device->CreateTexture(piece.textureWidth, piece.textureHeight, levels,
-                                D3DUSAGE_DYNAMIC, format, D3DPOOL_SYSTEMMEM, &staging,
-                                nullptr) < 0 ||
-          !staging) {
+      piece.stagingTexture = CreateDeviceTexture(piece.textureWidth, piece.textureHeight, levels,
+                                                 DeviceTextureUse::kSystemMemoryCopy, format);
+      if (!piece.stagingTexture) {
         AppendLog("メモリテクスチャの作成に失敗しました\n");
         return -1;
       }
-      piece.stagingTexture = staging;
     }
-    IDirect3DSurface9* surface = nullptr;
-    if (texture->GetSurfaceLevel(0, &surface) < 0 || !surface) {
+    piece.surface = GetDeviceTextureSurface(piece.texture);
+    if (!piece.surface) {
       AppendLog("テクスチャのサーフェスアドレスの取得に失敗しました\n");
       return -1;
     }
-    piece.surface = surface;
-    if (ClearPieceTexture(device, *original, piece, *colorFormat) != 0) return -1;
+    if (ClearPieceTexture(*original, piece, *colorFormat) != 0) return -1;
   }
   return 0;
 }
@@ -196,7 +174,7 @@ int CreateGraphTextures(GraphOriginalImage* original) {
 int ReleaseGraphTargetSurfaces(GraphOriginalImage* original) {
   if (!original || !original->pieces) return 0;
   for (int i = 0; i < original->pieceCount; ++i)
-    ReleaseObject<IDirect3DSurface9>(original->pieces[i].targetSurface);
+    ReleaseDeviceObject(original->pieces[i].targetSurface);
   return 0;
 }
 
@@ -205,9 +183,9 @@ int ReleaseGraphTextures(GraphOriginalImage* original) {
   ReleaseGraphTargetSurfaces(original);
   for (int i = 0; i < original->pieceCount; ++i) {
     GraphTexturePiece& piece = original->pieces[i];
-    ReleaseObject<IDirect3DSurface9>(piece.surface);
-    ReleaseObject<IDirect3DTexture9>(piece.texture);
-    ReleaseObject<IDirect3DTexture9>(piece.stagingTexture);
+    ReleaseDeviceObject(piece.surface);
+    ReleaseDeviceObject(piece.texture);
+    ReleaseDeviceObject(piece.stagingTexture);
   }
   return 0;
 }

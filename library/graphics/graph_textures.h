@@ -6,8 +6,6 @@
 
 #include "graphics/graph_handles.h"
 
-struct IDirect3DDevice9;
-
 struct TextureSplitLimits {
   int userLimit;     // 0 none
   int deviceLimit;   // the device's largest texture side
@@ -63,7 +61,7 @@ bool SystemMemoryCopyForced();
 // the managed texture itself; and the step that sends a written copy to the
 // device's texture (nothing for a managed one). 0 or -1.
 void* WritablePieceTexture(const GraphTexturePiece& piece);
-int SendWrittenPieceTexture(IDirect3DDevice9* device, const GraphTexturePiece& piece);
+int SendWrittenPieceTexture(const GraphTexturePiece& piece);
 // The layout of the original's textures, null when the device has none.
 const ColorFormat* GraphTextureColorFormat(const GraphOriginalImage& original);
 

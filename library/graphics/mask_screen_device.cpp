@@ -1,11 +1,10 @@
-#include <windows.h>
-#include <d3d9.h>
-
 #include <string.h>
 
 #include "direct3d9/blend_apply.h"
+#include "direct3d9/d3d_types.h"
 #include "direct3d9/device_ops.h"
 #include "direct3d9/device_state_cache.h"
+#include "direct3d9/device_textures.h"
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/surface_formats.h"
 #include "direct3d9/vertex_batch.h"
@@ -19,10 +18,10 @@ namespace {
 
 constexpr int kMaskColorFormatKind = 14;
 constexpr int kMaskAlphaFormatKind = 15;
-constexpr uint32_t kAllChannels = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
-                                  D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA;
+constexpr uint32_t kAllChannels = D_D3DCOLORWRITEENABLE_RED | D_D3DCOLORWRITEENABLE_GREEN |
+                                  D_D3DCOLORWRITEENABLE_BLUE | D_D3DCOLORWRITEENABLE_ALPHA;
 // Pre-transformed position, colour and one texture coordinate pair.
-constexpr uint32_t kDrawBackFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr uint32_t kDrawBackFvf = D_D3DFVF_XYZRHW | D_D3DFVF_DIFFUSE | D_D3DFVF_TEX1;
 
 struct DrawBackVertex {
   float x, y, z, rhw;
@@ -35,12 +34,6 @@ int PowerOfTwoAtLeast(int value) {
   int size = 1;
   while (size < value) size *= 2;
   return size;
-}
-
-template <typename T>
-void ReleaseObject(void*& object) {
-  if (object) static_cast<T*>(object)->Release();
-  object = nullptr;
 }
 
 // The viewport on the draw area, sent even when the cache holds it: a new
@@ -65,16 +58,16 @@ DeviceBlendInfo DrawBackDescription(const MaskState& mask) {
   DeviceBlendInfo info = {};
   info.alphaTestEnable = 1;
   info.alphaRef = 0;
-  info.alphaFunc = mask.reverse ? D3DCMP_NOTEQUAL : D3DCMP_EQUAL;
+  info.alphaFunc = mask.reverse ? D_D3DCMP_NOTEQUAL : D_D3DCMP_EQUAL;
   info.alphaBlendEnable = 0;
   info.textureFactor = 0xFFFFFFFF;
   info.srcBlend = info.destBlend = info.blendOp = -1;
   info.stageCount = 2;
-  info.stages[0] = Stage(mask.screenTexture, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_SELECTARG1,
-                         D3DTA_TEXTURE);
-  info.stages[1] = Stage(mask.imageTexture, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_SELECTARG1,
-                         D3DTA_CURRENT);
-  info.stages[2] = {nullptr, -1, -1, -1, -1, D3DTOP_DISABLE, -1, -1, D3DTOP_DISABLE};
+  info.stages[0] = Stage(mask.screenTexture, D_D3DTOP_SELECTARG1, D_D3DTA_TEXTURE,
+                         D_D3DTOP_SELECTARG1, D_D3DTA_TEXTURE);
+  info.stages[1] = Stage(mask.imageTexture, D_D3DTOP_SELECTARG1, D_D3DTA_TEXTURE,
+                         D_D3DTOP_SELECTARG1, D_D3DTA_CURRENT);
+  info.stages[2] = {nullptr, -1, -1, -1, -1, D_D3DTOP_DISABLE, -1, -1, D_D3DTOP_DISABLE};
   return info;
 }
 
@@ -104,66 +97,56 @@ int ApplyDeviceBlendInfoNow(const DeviceBlendInfo* info, uint32_t textureFactor,
 void CreateMaskDeviceObjects(int width, int height) {
   MaskState& mask = GetMaskState();
   const Direct3DState& d3d = GetDirect3DState();
-  IDirect3DDevice9* device = d3d.device;
-  if (!device) return;
+  if (!d3d.device) return;
   mask.textureWidth = PowerOfTwoAtLeast(width);
   mask.textureHeight = PowerOfTwoAtLeast(height);
   if (!mask.imageTexture) {
-    IDirect3DTexture9* texture = nullptr;
-    if (FAILED(device->CreateTexture(mask.textureWidth, mask.textureHeight, 1, D3DUSAGE_DYNAMIC,
-                                     static_cast<D3DFORMAT>(d3d.textureFormats[kMaskAlphaFormatKind]),
-                                     D3DPOOL_DEFAULT, &texture, nullptr)) ||
-        !texture) {
+    mask.imageTexture =
+        CreateDeviceTexture(mask.textureWidth, mask.textureHeight, 1, DeviceTextureUse::kDynamic,
+                            d3d.textureFormats[kMaskAlphaFormatKind]);
+    if (!mask.imageTexture) {
       ExitWithError("マスク用イメージテクスチャの作成に失敗しました");
       return;
     }
-    mask.imageTexture = texture;
     // A texture made again after a device loss takes the mask it had.
     UploadMaskImageTexture();
   }
   if (!mask.screenTexture) {
-    IDirect3DTexture9* texture = nullptr;
-    if (FAILED(device->CreateTexture(mask.textureWidth, mask.textureHeight, 1,
-                                     D3DUSAGE_RENDERTARGET,
-                                     static_cast<D3DFORMAT>(d3d.textureFormats[kMaskColorFormatKind]),
-                                     D3DPOOL_DEFAULT, &texture, nullptr)) ||
-        !texture) {
+    mask.screenTexture = CreateDeviceTexture(mask.textureWidth, mask.textureHeight, 1,
+                                             DeviceTextureUse::kRenderTarget,
+                                             d3d.textureFormats[kMaskColorFormatKind]);
+    if (!mask.screenTexture) {
       ExitWithError("マスク用スクリーンテクスチャの作成に失敗しました");
       return;
     }
-    mask.screenTexture = texture;
   }
-  if (!mask.screenSurface) {
-    IDirect3DSurface9* surface = nullptr;
-    if (SUCCEEDED(static_cast<IDirect3DTexture9*>(mask.screenTexture)->GetSurfaceLevel(0, &surface)))
-      mask.screenSurface = surface;
-  }
+  if (!mask.screenSurface) mask.screenSurface = GetDeviceTextureSurface(mask.screenTexture);
 }
 
 void ReleaseMaskDeviceObjects() {
   MaskState& mask = GetMaskState();
   // The surface may be the render target; the device keeps its own
   // reference until another target is set.
-  ReleaseObject<IDirect3DTexture9>(mask.imageTexture);
-  ReleaseObject<IDirect3DSurface9>(mask.screenSurface);
-  ReleaseObject<IDirect3DTexture9>(mask.screenTexture);
+  ReleaseDeviceObject(mask.imageTexture);
+  ReleaseDeviceObject(mask.screenSurface);
+  ReleaseDeviceObject(mask.screenTexture);
   mask.savedTarget = nullptr;
 }
 
 int UploadMaskImageTexture() {
   MaskState& mask = GetMaskState();
-  auto* texture = static_cast<IDirect3DTexture9*>(mask.imageTexture);
+  void* texture = mask.imageTexture;
   if (!texture || !mask.buffer) return -1;
   const ColorFormat* format =
       GetD3DFormatColorFormat(GetDirect3DState().textureFormats[kMaskAlphaFormatKind]);
   if (!format) return -1;
   // Pending draws may read the texture.
   FlushVertexBatch();
-  D3DLOCKED_RECT locked = {};
-  if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD))) return -1;
+  DeviceLockedPixels locked = {};
+  if (LockDeviceTextureLevel(texture, 0, 1, &locked) != 0) return -1;
   const int bytes = format->bytesPerPixel;
   for (int y = 0; y < mask.textureHeight; ++y) {
-    auto* row = static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch;
+    uint8_t* row = locked.pixels + y * locked.pitch;
     memset(row, 0, static_cast<size_t>(mask.textureWidth) * bytes);
     if (y >= mask.height) continue;
     const uint8_t* source = mask.buffer + static_cast<size_t>(y) * mask.pitch;
@@ -173,7 +156,7 @@ int UploadMaskImageTexture() {
       memcpy(row + x * bytes, &value, bytes);
     }
   }
-  texture->UnlockRect(0);
+  UnlockDeviceTextureLevel(texture, 0);
   return 0;
 }
 
@@ -196,14 +179,11 @@ void RouteMaskRenderTarget(bool toMask) {
 
 void CopyTargetToMaskSurface(const IntRect& r) {
   MaskState& mask = GetMaskState();
-  IDirect3DDevice9* device = GetDirect3DState().device;
   mask.savedTarget = MaskTargetDeviceSurface();
-  if (!device || !mask.savedTarget || !mask.screenSurface) return;
+  if (!GetDirect3DState().device || !mask.savedTarget || !mask.screenSurface) return;
   FlushVertexBatch();
   EndDeviceScene();
-  const RECT rect = {r.left, r.top, r.right, r.bottom};
-  device->StretchRect(static_cast<IDirect3DSurface9*>(mask.savedTarget), &rect,
-                      static_cast<IDirect3DSurface9*>(mask.screenSurface), &rect, D3DTEXF_NONE);
+  CopyDeviceSurfaceRect(mask.savedTarget, r, mask.screenSurface, r);
 }
 
 void DrawMaskedRectBack(const IntRect& r) {
@@ -227,10 +207,7 @@ void DrawMaskedRectBack(const IntRect& r) {
   const DeviceBlendInfo info = DrawBackDescription(mask);
   ApplyDeviceBlendInfoNow(&info, 0xFFFFFFFF, 0);
   cache.alphaTestFuncOverride = overrideFunc;
-  if (cache.fvf != kDrawBackFvf) {
-    ops->SetFVF(kDrawBackFvf);
-    cache.fvf = kDrawBackFvf;
-  }
+  SendDeviceFvf(kDrawBackFvf);
   // Half a pixel back puts every texel centre on a pixel centre.
   const float left = r.left - 0.5f, top = r.top - 0.5f;
   const float right = r.right - 0.5f, bottom = r.bottom - 0.5f;
@@ -245,13 +222,13 @@ void DrawMaskedRectBack(const IntRect& r) {
   // The test passes on the mask's alpha, which must not land in a target
   // that keeps an alpha channel of its own: only colour is written back.
   const bool colourOnly =
-      (GetDirect3DState().caps.primitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE) != 0;
+      (GetDirect3DState().caps.primitiveMiscCaps & D_D3DPMISCCAPS_COLORWRITEENABLE) != 0;
   if (colourOnly)
-    ops->SetRenderState(D3DRS_COLORWRITEENABLE,
-                        D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
-                            D3DCOLORWRITEENABLE_BLUE);
-  ops->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(DrawBackVertex));
-  if (colourOnly) ops->SetRenderState(D3DRS_COLORWRITEENABLE, kAllChannels);
+    ops->SetRenderState(D_D3DRS_COLORWRITEENABLE,
+                        D_D3DCOLORWRITEENABLE_RED | D_D3DCOLORWRITEENABLE_GREEN |
+                            D_D3DCOLORWRITEENABLE_BLUE);
+  ops->DrawPrimitiveUP(D_D3DPT_TRIANGLESTRIP, 2, strip, sizeof(DrawBackVertex));
+  if (colourOnly) ops->SetRenderState(D_D3DRS_COLORWRITEENABLE, kAllChannels);
   EndDeviceScene();
   BeginDeviceScene();
   SetUserDeviceBlendInfo(nullptr, 0);

@@ -314,7 +314,8 @@ bool BuildIndex(TheoraDecoder* d) {
       if (key < 0) continue;
       if (newPage) {
         if (d->pageCount == d->pageCapacity && !Grow(&d->pages, &d->pageCapacity)) {
-          return AppendLogStub("Theora ページ情報格納用メモリの確保に失敗しました\n"), false;
+          AppendLogStub("Theora ページ情報格納用メモリの確保に失敗しました\n");
+          return false;
         }
         d->pages[d->pageCount++] = {static_cast<int32_t>(pageOffset),
                                     static_cast<int32_t>(d->packetCount), 0, 0};
@@ -322,7 +323,8 @@ bool BuildIndex(TheoraDecoder* d) {
       }
       if (d->pageCount == 0) continue;  // cannot happen after a page, kept for safety
       if (d->packetCount == d->keyFlagCapacity && !Grow(&d->keyFlags, &d->keyFlagCapacity)) {
-        return AppendLogStub("Theora キーフレーム情報格納用メモリの確保に失敗しました\n"), false;
+        AppendLogStub("Theora キーフレーム情報格納用メモリの確保に失敗しました\n");
+        return false;
       }
       d->keyFlags[d->packetCount] = key ? 1 : 0;
       TheoraPageEntry& last = d->pages[d->pageCount - 1];
@@ -610,7 +612,7 @@ int UpdateTheoraFrameImage(TheoraDecoder* d, int toImage, int toSurface) {
 
 GraphImage* GetTheoraFrameImage(TheoraDecoder* decoder) { return &decoder->frameImage; }
 
-IDirect3DSurface9* GetTheoraYUVSurface(TheoraDecoder* decoder) {
+void* GetTheoraYUVSurface(TheoraDecoder* decoder) {
   return decoder ? decoder->yuvSurface : nullptr;
 }
 

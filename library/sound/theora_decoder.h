@@ -20,8 +20,6 @@
 
 #include "Ombrel.h"
 
-struct IDirect3DSurface9;
-
 enum TheoraThreadState : int32_t {
   kTheoraIdle = 0,  // the stock is full
   kTheoraDecoding = 1,
@@ -83,7 +81,7 @@ struct TheoraDecoder {
   TheoraFrameSlot* stock;
   int32_t stockCount;
   GraphImage frameImage;
-  IDirect3DSurface9* yuvSurface;
+  void* yuvSurface;  // a plain surface of the device layer, or null
   uint32_t yuvFourCC;
   int32_t imageCurrent;
   int32_t surfaceCurrent;
@@ -120,7 +118,7 @@ int AdvanceTheoraFrame(TheoraDecoder* decoder, int n);
 // done; 0 when nothing was needed or the frame cannot come.
 int UpdateTheoraFrameImage(TheoraDecoder* decoder, int toImage, int toSurface);
 GraphImage* GetTheoraFrameImage(TheoraDecoder* decoder);
-IDirect3DSurface9* GetTheoraYUVSurface(TheoraDecoder* decoder);
+void* GetTheoraYUVSurface(TheoraDecoder* decoder);
 int GetTheoraCurrentFrame(TheoraDecoder* decoder);
 // Frames per second, the frame count, and the size of the picture shown (the
 // region of the coded frame the stream names); 0.

@@ -1,8 +1,6 @@
 // The Direct3D side of the Theora decoder: the off-screen YUV surface that a
 // hardware graph can show a frame from.
-#include <windows.h>
-#include <d3d9.h>
-
+#include "direct3d9/device_textures.h"
 #include "direct3d9/direct3d_state.h"
 #include "sound/theora_decoder.h"
 #include "sound/yuv_to_rgb.h"
@@ -14,10 +12,7 @@ constexpr int kLockTries = 3;
 
 }  // namespace
 
-void ReleaseTheoraYUVSurface(TheoraDecoder* decoder) {
-  if (decoder->yuvSurface) decoder->yuvSurface->Release();
-  decoder->yuvSurface = nullptr;
-}
+void ReleaseTheoraYUVSurface(TheoraDecoder* decoder) { ReleaseDeviceObject(decoder->yuvSurface); }
 
 int CreateTheoraYUVSurface(TheoraDecoder* decoder) {
   ReleaseTheoraYUVSurface(decoder);
@@ -25,12 +20,9 @@ int CreateTheoraYUVSurface(TheoraDecoder* decoder) {
   const Direct3DState& d3d = GetDirect3DState();
   if (!d3d.hardwareActive || !d3d.device) return 0;
   for (const uint32_t fourCC : kSurfaceFourCCs) {
-    IDirect3DSurface9* surface = nullptr;
-    const HRESULT result = d3d.device->CreateOffscreenPlainSurface(
-        static_cast<UINT>(decoder->pictureWidth), static_cast<UINT>(decoder->pictureHeight),
-        static_cast<D3DFORMAT>(fourCC),
-        D3DPOOL_DEFAULT, &surface, nullptr);
-    if (SUCCEEDED(result) && surface) {
+    void* surface = CreateDevicePlainSurface(decoder->pictureWidth, decoder->pictureHeight,
+                                             static_cast<int>(fourCC), 0);
+    if (surface) {
       decoder->yuvSurface = surface;
       decoder->yuvFourCC = fourCC;
       return 0;
@@ -40,11 +32,11 @@ int CreateTheoraYUVSurface(TheoraDecoder* decoder) {
 }
 
 int CopyTheoraFrameToSurface(TheoraDecoder* decoder, const TheoraFrameSlot& slot) {
-  D3DLOCKED_RECT locked{};
+  DeviceLockedPixels locked{};
   bool isLocked = false;
   // A surface lost with the device is made again and tried once more.
   for (int attempt = 0; attempt < kLockTries && decoder->yuvSurface; ++attempt) {
-    if (SUCCEEDED(decoder->yuvSurface->LockRect(&locked, nullptr, 0))) {
+    if (LockDeviceSurface(decoder->yuvSurface, &locked) == 0) {
       isLocked = true;
       break;
     }
@@ -61,8 +53,7 @@ int CopyTheoraFrameToSurface(TheoraDecoder* decoder, const TheoraFrameSlot& slot
   const bool copied =
       width > 0 && height > 0 &&
       PackYuvRegionToSurface(planes, decoder->pictureLeft, decoder->pictureTop,
-                             decoder->yuvFourCC, static_cast<uint8_t*>(locked.pBits),
-                             locked.Pitch, width, height);
-  decoder->yuvSurface->UnlockRect();
+                             decoder->yuvFourCC, locked.pixels, locked.pitch, width, height);
+  UnlockDeviceSurface(decoder->yuvSurface);
   return copied ? 1 : 0;
 }
