@@ -26,7 +26,7 @@ void RepeatUsedEdge(const PixelPlane& plane, const IntRect& written, int usedWid
 
 void KeyAlphaByValue(const PixelPlane& dest, int destX, int destY, uint32_t alphaMask,
                      const uint8_t* source, ptrdiff_t sourcePitch, int sourceBytes, int width,
-                     int height, uint32_t key) {
+                     int height, uint32_t key, uint32_t keyMask) {
   const int bpp = dest.bytesPerPixel;
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = source + y * sourcePitch;
@@ -36,7 +36,7 @@ void KeyAlphaByValue(const PixelPlane& dest, int destX, int destY, uint32_t alph
       memcpy(&raw, s, sourceBytes);
       uint32_t value = 0;
       memcpy(&value, d, bpp);
-      value = raw == key ? value & ~alphaMask : value | alphaMask;
+      value = (raw & keyMask) == key ? value & ~alphaMask : value | alphaMask;
       memcpy(d, &value, bpp);
     }
   }

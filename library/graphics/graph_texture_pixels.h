@@ -27,12 +27,12 @@ void RepeatUsedEdge(const PixelPlane& plane, const IntRect& written, int usedWid
                     int usedHeight);
 
 // Colour-keyed transparency as the software renderer keys it: where the
-// source pixel's raw value equals key the destination pixel's alpha bits
-// are cleared, elsewhere set. The part is width x height pixels at
-// (destX, destY) of dest and at source.
+// source pixel's raw value, less the bits keyMask leaves out, equals key the
+// destination pixel's alpha bits are cleared, elsewhere set. The part is
+// width x height pixels at (destX, destY) of dest and at source.
 void KeyAlphaByValue(const PixelPlane& dest, int destX, int destY, uint32_t alphaMask,
                      const uint8_t* source, ptrdiff_t sourcePitch, int sourceBytes, int width,
-                     int height, uint32_t key);
+                     int height, uint32_t key, uint32_t keyMask);
 
 // Halves an A8R8G8B8 working copy in place: pixel (x, y) of the result is
 // the mean of the 2 x 2 pixels at (2x, 2y), rounded down, each channel on

@@ -26,7 +26,36 @@ struct OriginalPixels {
   // pixels get alpha 0.
   bool keyed;
   uint32_t key;
+  uint32_t keyMask;
 };
+
+// The transparent colour (0x00RRGGBB) as an image of another layout holds
+// it: each channel cut to the layout's width and compared on the colour
+// bits alone, since a level's own alpha says nothing of the key; in a
+// palette image, the first entry of that colour. Nothing matches when the
+// palette has no such entry.
+void KeyInLayout(const ColorFormat& format, uint32_t rgb, uint32_t* key, uint32_t* keyMask) {
+  const uint32_t red = rgb >> 16 & 0xFF, green = rgb >> 8 & 0xFF, blue = rgb & 0xFF;
+  if (format.redMask == 0 && format.bytesPerPixel == 1) {
+    *keyMask = 0xFF;
+    *key = 0x100;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const ColorPaletteEntry& e = format.palette[i];
+      if (e.red == red && e.green == green && e.blue == blue) {
+        *key = i;
+        return;
+      }
+    }
+    return;
+  }
+  auto field = [](uint32_t value, int width, int shift) {
+    return width > 0 ? (value >> (8 - width)) << shift : 0u;
+  };
+  *keyMask = format.redMask | format.greenMask | format.blueMask;
+  *key = field(red, format.redWidth, format.redShift) |
+         field(green, format.greenWidth, format.greenShift) |
+         field(blue, format.blueWidth, format.blueShift);
+}
 
 OriginalPixels DescribeOriginalPixels(const GraphOriginalImage& original) {
   const SOFTIMG& soft = original.image;
@@ -60,6 +89,7 @@ OriginalPixels DescribeOriginalPixels(const GraphOriginalImage& original) {
   out.image.pixels = soft.pixels;
   out.keyed = original.alphaTest != 0;
   out.key = body.transparentColor;
+  out.keyMask = 0xFFFFFFFF;
   return out;
 }
 
@@ -74,7 +104,7 @@ void Convert(const PixelPlane& dest, const ColorFormat& destFormat, const GraphI
                   static_cast<const uint8_t*>(source.pixels) + sourceRect.top * source.pitch +
                       sourceRect.left * bpp,
                   source.pitch, bpp, sourceRect.right - sourceRect.left,
-                  sourceRect.bottom - sourceRect.top, how.key);
+                  sourceRect.bottom - sourceRect.top, how.key, how.keyMask);
 }
 
 bool Intersect(const IntRect& a, const IntRect& b, IntRect* out) {
@@ -185,10 +215,15 @@ int WriteDxtPiece(void* written, const GraphTexturePiece& piece,
 // Levels below the top: the transferred image's own levels when it brought
 // them for the whole original, else halvings of the piece's top level.
 int WriteLowerLevels(void* written, const GraphTexturePiece& piece, const ColorFormat& format,
-                     const OriginalPixels& pixels, const GraphImage* ownLevels) {
+                     const OriginalPixels& pixels, const GraphImage* ownLevels,
+                     uint32_t keyColor) {
   const int levels = GetDeviceTextureLevelCount(written);
   if (levels < 2) return 0;
   if (ownLevels) {
+    // A keyed graph's levels are keyed as its top level is, on the image's
+    // own pixels.
+    OriginalPixels levelPixels = pixels;
+    KeyInLayout(ownLevels->format, keyColor, &levelPixels.key, &levelPixels.keyMask);
     for (int level = 1; level < levels; ++level) {
       GraphImage source = *ownLevels;
       source.pixels = const_cast<uint8_t*>(
@@ -202,9 +237,7 @@ int WriteLowerLevels(void* written, const GraphTexturePiece& piece, const ColorF
       LockedLevel locked(written, level);
       if (!locked.ok()) return LockFailure(level);
       const PixelPlane plane = locked.plane(format.bytesPerPixel);
-      OriginalPixels unkeyed = pixels;
-      unkeyed.keyed = false;
-      Convert(plane, format, source, inside, 0, 0, unkeyed);
+      Convert(plane, format, source, inside, 0, 0, levelPixels);
     }
     return 0;
   }
@@ -253,7 +286,7 @@ int WriteLowerLevels(void* written, const GraphTexturePiece& piece, const ColorF
 
 int WriteTexturePiece(GraphTexturePiece& piece, const ColorFormat& format,
                       const OriginalPixels& pixels, const GraphImage* image,
-                      const GraphImage* ownLevels, const PieceUpdate& update) {
+                      const GraphImage* ownLevels, uint32_t keyColor, const PieceUpdate& update) {
   void* written = WritablePieceTexture(piece);
   if (format.compression != kCompressionNone) {
     if (WriteDxtPiece(written, piece, format, image, update) != 0) return -1;
@@ -266,7 +299,7 @@ int WriteTexturePiece(GraphTexturePiece& piece, const ColorFormat& format,
               update.local.top, pixels);
       RepeatUsedEdge(plane, update.local, piece.usedWidth, piece.usedHeight);
     }
-    if (WriteLowerLevels(written, piece, format, pixels, ownLevels) != 0) return -1;
+    if (WriteLowerLevels(written, piece, format, pixels, ownLevels, keyColor) != 0) return -1;
   }
   return SendWrittenPieceTexture(piece);
 }
@@ -343,7 +376,8 @@ int WriteGraphTextures(GraphOriginalImage* original, const IntRect& area, const 
                                 imageY + part.top - area.top};
     if (original->drawValid)
       return WriteRenderTargetPiece(piece, d3dFormat, *format, pixels, update);
-    return WriteTexturePiece(piece, *format, pixels, image, ownLevels, update);
+    return WriteTexturePiece(piece, *format, pixels, image, ownLevels,
+                             original->transparentColor, update);
   });
 }
 

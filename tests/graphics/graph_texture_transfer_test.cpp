@@ -239,22 +239,34 @@ TEST_F(GraphTextureTest, TexturesAreManagedUnlessACopyOrARenderTargetIsWanted) {
   }
 }
 
-// A graph keeps the mip levels its image brings; without them the levels
-// are built by halving the top level, each pixel the mean of four.
+// A graph keeps the mip levels its image brings, with the transparent
+// colour keyed out of every level as out of the top one; without levels of
+// its own they are built by halving the top level, each pixel the mean of
+// four.
 TEST_F(GraphTextureTest, MipLevelsComeFromTheImageOrAreBuiltByHalving) {
-  auto levelColor = [](int level) { return level == 1 ? 0x102030u : 0x405060u; };
-  TestImage mipped =
-      MakeImage(8, 8, [](int x, int y) { return Uniform(0x708090u, x, y); }, 3, levelColor);
+  // The middle level is all transparent colour: a minified draw must show
+  // nothing there, so its texels have alpha 0 as the top level's would.
+  const uint32_t key = 0x102030;
+  ASSERT_EQ(SetGraphTransColor(0x10, 0x20, 0x30), 0);
+  struct Level {
+    uint32_t color;
+    uint32_t texel;
+  } const levels[] = {{0x708090, 0xFF708090}, {key, 0x00102030}, {0x405060, 0xFF405060}};
+  TestImage mipped = MakeImage(
+      8, 8, [&](int, int) { return levels[0].color; }, 3,
+      [&](int level) { return levels[level].color; });
   const int graph = CreateGraphFromGraphImagePair(&mipped.image, nullptr, 0, 0, 0);
+  ASSERT_EQ(SetGraphTransColor(0, 0, 0), 0);
   ASSERT_NE(graph, -1);
+  ASSERT_EQ(GetGraphRecord(graph)->original->alphaTest, 1);
   const GraphTexturePiece& piece = FirstPiece(graph);
   ASSERT_EQ(static_cast<IDirect3DTexture9*>(piece.texture)->GetLevelCount(), 3u);
-  for (int level = 1; level <= 2; ++level) {
+  for (int level = 0; level <= 2; ++level) {
     int w = 0, h = 0;
     const std::vector<uint32_t> pixels = ReadPieceLevel32(piece, level, &w, &h);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(w * h)) << level;
     EXPECT_EQ(w, 8 >> level);
-    for (uint32_t p : pixels) EXPECT_EQ(p & 0xFFFFFF, levelColor(level)) << level;
+    for (uint32_t p : pixels) EXPECT_EQ(p, levels[level].texel) << "level " << level;
   }
   // A chequerboard of 40 and 240 without levels of its own: each level
   // below is grey 140.
@@ -266,7 +278,7 @@ TEST_F(GraphTextureTest, MipLevelsComeFromTheImageOrAreBuiltByHalving) {
     int w = 0, h = 0;
     const std::vector<uint32_t> pixels = ReadPieceLevel32(piece, level, &w, &h);
     ASSERT_FALSE(pixels.empty());
-    for (uint32_t p : pixels) EXPECT_EQ(p & 0xFFFFFF, 0x8C8C8Cu) << level;
+    for (uint32_t p : pixels) EXPECT_EQ(p, 0xFF8C8C8Cu) << level;
   }
   // No levels of its own and no mip setting: one level.
   const int plain = CreateGraphFromGraphImagePair(&board.image, nullptr, 0, 0, 0);
