@@ -285,6 +285,54 @@ TEST_F(GraphTextureTest, MipLevelsComeFromTheImageOrAreBuiltByHalving) {
   EXPECT_EQ(static_cast<IDirect3DTexture9*>(FirstPiece(plain).texture)->GetLevelCount(), 1u);
 }
 
+// Levels in a layout narrower than the graph's own hold the transparent
+// colour with each channel cut to their widths (0x102030 in R5G6B5 is
+// red 2, green 8, blue 6): those texels are keyed out too, and a level's
+// spare bits do not hide the key.
+TEST_F(GraphTextureTest, OwnLevelsInAnotherLayoutAreKeyedOnTheirColourBits) {
+  ASSERT_EQ(SetGraphTransColor(0x10, 0x20, 0x30), 0);
+  struct Case {
+    const char* name;
+    ColorFormat format;
+    uint32_t other, key;
+  } const cases[] = {
+      {"R5G6B5", R5G6B5Format(), 0x4A69, 2u << 11 | 8u << 5 | 6u},
+      {"R8G8B8", R8G8B8Format(), 0x708090, 0x102030},
+      {"X8R8G8B8 with its spare byte set", X8R8G8B8Format(), 0xFF708090, 0xFF102030},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int bpp = c.format.bytesPerPixel;
+    // Levels 8 x 8, 4 x 4 and 2 x 2: the top and the last of another
+    // colour, the middle one all transparent colour.
+    std::vector<uint8_t> bytes;
+    for (int level = 0; level < 3; ++level) {
+      const uint32_t raw = level == 1 ? c.key : c.other;
+      for (int i = 0; i < (8 >> level) * (8 >> level); ++i)
+        for (int b = 0; b < bpp; ++b) bytes.push_back(static_cast<uint8_t>(raw >> (8 * b)));
+    }
+    GraphImage image = {};
+    image.format = c.format;
+    image.width = image.height = 8;
+    image.pitch = 8 * bpp;
+    image.pixels = bytes.data();
+    image.mipLevels = 3;
+    const int graph = CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(GetGraphRecord(graph)->original->alphaTest, 1);
+    const GraphTexturePiece& piece = FirstPiece(graph);
+    for (int level = 0; level < 3; ++level) {
+      int w = 0, h = 0;
+      const std::vector<uint32_t> texels = ReadPieceLevel32(piece, level, &w, &h);
+      ASSERT_EQ(texels.size(), static_cast<size_t>(w * h)) << level;
+      const uint32_t alpha = level == 1 ? 0x00 : 0xFF;
+      for (uint32_t t : texels) EXPECT_EQ(t >> 24, alpha) << "level " << level;
+    }
+    RemoveGraph(graph, 0);
+  }
+  ASSERT_EQ(SetGraphTransColor(0, 0, 0), 0);
+}
+
 // DXT1 blocks of an 8 x 8 image with a 4 x 4 level: two colours per block,
 // every texel index 0 or 1 in a pattern of its own.
 std::vector<uint8_t> Dxt1Blocks() {
