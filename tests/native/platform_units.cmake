@@ -7,6 +7,7 @@ set(platform_units
   library/direct3d9/device_creation.cpp
   library/direct3d9/device_present.cpp
   library/direct3d9/device_release.cpp
+  library/direct3d9/device_textures.cpp
   library/direct3d9/max_brightness_texture.cpp
   library/direct3d9/model_buffers_device.cpp
   library/direct3d9/screen_lock.cpp
