@@ -49,7 +49,8 @@ void KeyInLayout(const ColorFormat& format, uint32_t rgb, uint32_t* key, uint32_
     return;
   }
   auto field = [](uint32_t value, int width, int shift) {
-    return width > 0 ? (value >> (8 - width)) << shift : 0u;
+    if (width <= 0) return 0u;
+    return (width >= 8 ? value << (width - 8) : value >> (8 - width)) << shift;
   };
   *keyMask = format.redMask | format.greenMask | format.blueMask;
   *key = field(red, format.redWidth, format.redShift) |
