@@ -407,10 +407,11 @@ void CBattle::OnSelect(CFrameWindow* window, int value) {
     targetSelection = 0;
     if (CPlayerChar* member = Member(commandingMember)) member->battle.queuedAttack = 1;
     CloseCommandMenu();
-    // An attacker is let go at once: its queued attack keeps it out of the
-    // ready queue until the attack has ended and its gauge refilled, and a
-    // member who fights alone must get its turns back.
-    commandingMember = -1;
+    // Its queued attack keeps the member out of the ready queue until the
+    // attack has ended and its gauge refilled; staying the commanding member
+    // keeps it out until another member has had the menu, unless nobody else
+    // can take it.
+    ReleaseLoneCommandingMember();
   }
 }
 
