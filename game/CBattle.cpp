@@ -95,7 +95,7 @@ int CBattle::Start(const BattleParam& newParam) {
   cmdWindow.height = 70;
   cmdWindow.CopyWindowSkin();
   windows.push_back(&cmdWindow);
-  subWindow.Init(this);
+  subWindow.Init(this, &cmdWindow);
   windows.push_back(&subWindow);
   infoWindow.x = 20;
   infoWindow.y = 5;
