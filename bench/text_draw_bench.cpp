@@ -49,8 +49,8 @@ int main() {
       for (int vertical = 0; vertical < 2; ++vertical) {
         double calls = 0;
         const Figures f = MeasureAgainstMemcpy(memcpyRows, static_cast<double>(boxPixels), [&] {
-          DrawOrMeasureString(1, 2, 2, kLine, ComposeColorCode(255, 255, 255), &image, nullptr, 1,
-                              font, ComposeColorCode(0, 0, 0), -1, vertical, nullptr);
+          DrawOrMeasureString(1, 2, 2, 0, 1.0, 1.0, kLine, ComposeColorCode(255, 255, 255), &image,
+                              nullptr, 1, font, ComposeColorCode(0, 0, 0), -1, vertical, nullptr);
         });
         calls = f.pixelsPerSecond / static_cast<double>(boxPixels);
         std::printf("%-6d %-6d %-10s %12.0f %12.1f %7.1f%%\n", type, bytes * 8,

@@ -233,7 +233,10 @@ int PutGraphQuadByDevice(const DeviceGraph& graph, int x1, int y1, int x2, int y
         x = px[3] + (w - cx) / w * (px[2] - px[3]) + (h - cy) / h * (px[1] - px[3]);
         y = py[3] + (w - cx) / w * (py[2] - py[3]) + (h - cy) / h * (py[1] - py[3]);
       }
-      v[k] = {x - 0.5f, y - 0.5f, piece.corners[k][2], piece.corners[k][3],
+      // The whole corners themselves, with no half-pixel shift: the strip
+      // then covers and samples the pixels the software triangles do; the
+      // shift put the picture a pixel up and left of them.
+      v[k] = {x, y, piece.corners[k][2], piece.corners[k][3],
               (inputs.blendX + cx) * cache.blendTextureInvWidth,
               (inputs.blendY + cy) * cache.blendTextureInvHeight};
     }

@@ -190,35 +190,48 @@ int PutGraph(int x, int y, int graph, int transFlag) {
   return 0;
 }
 
-int PutGraphStretched(int x1, int y1, int x2, int y2, int graph, int transFlag) {
+namespace {
+
+// The stretched draw of both public forms: the software renderer takes the
+// integer corners; the device takes the float ones as well, and the second
+// flag says whether they are whole.
+int PutGraphStretchedCorners(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2,
+                             float fy2, int graph, int transFlag, int wholeCorners) {
   int result = 0;
   GraphRecord* record = GuardGraphCall(graph, &result);
   if (!record) return result;
-  MaskedDrawScope mask(OrderedRect(x1, y1, x2, y2));
+  const IntRect rect = OrderedRect(x1, y1, x2, y2);
   if (record->original->hardwareImage) {
-    return DrawByDevice(OrderedRect(x1, y1, x2, y2), [&] {
-      return PutGraphStretchedByDevice(x1, y1, x2, y2, static_cast<float>(x1),
-                                       static_cast<float>(y1), static_cast<float>(x2),
-                                       static_cast<float>(y2), DeviceGraphOf(*record), transFlag, 1);
+    // Float corners reach into the pixels their fractions cover, which the
+    // mask and the subtract emulation must bracket too.
+    const IntRect reach = {static_cast<int>(std::floor(std::fmin(fx1, fx2))),
+                           static_cast<int>(std::floor(std::fmin(fy1, fy2))),
+                           static_cast<int>(std::ceil(std::fmax(fx1, fx2))),
+                           static_cast<int>(std::ceil(std::fmax(fy1, fy2)))};
+    MaskedDrawScope mask(reach);
+    return DrawByDevice(reach, [&] {
+      return PutGraphStretchedByDevice(x1, y1, x2, y2, fx1, fy1, fx2, fy2, DeviceGraphOf(*record),
+                                       transFlag, wholeCorners);
     });
   }
-  const IntRect rect = {x1, y1, x2, y2};
-  DrawStretchedImageOnSoftImg(GetCurrentDrawSoftImg(), &record->view, &rect, transFlag,
+  MaskedDrawScope mask(rect);
+  const IntRect corners = {x1, y1, x2, y2};
+  DrawStretchedImageOnSoftImg(GetCurrentDrawSoftImg(), &record->view, &corners, transFlag,
                               GetBlendGraphSoftImg());
   return 0;
 }
 
+}  // namespace
+
+int PutGraphStretched(int x1, int y1, int x2, int y2, int graph, int transFlag) {
+  return PutGraphStretchedCorners(x1, y1, x2, y2, static_cast<float>(x1), static_cast<float>(y1),
+                                  static_cast<float>(x2), static_cast<float>(y2), graph,
+                                  transFlag, 1);
+}
+
 int PutGraphStretchedFloat(float x1, float y1, float x2, float y2, int graph, int transFlag) {
-  if (HardwareOn()) {
-    int result = 0;
-    GraphRecord* record = GuardGraphCall(graph, &result);
-    if (!record) return result;
-    return PutGraphStretchedByDevice(TruncFloatToInt(x1), TruncFloatToInt(y1), TruncFloatToInt(x2),
-                                     TruncFloatToInt(y2), x1, y1, x2, y2, DeviceGraphOf(*record),
-                                     transFlag, 0);
-  }
-  return PutGraphStretched(TruncFloatToInt(x1), TruncFloatToInt(y1), TruncFloatToInt(x2),
-                           TruncFloatToInt(y2), graph, transFlag);
+  return PutGraphStretchedCorners(TruncFloatToInt(x1), TruncFloatToInt(y1), TruncFloatToInt(x2),
+                                  TruncFloatToInt(y2), x1, y1, x2, y2, graph, transFlag, 0);
 }
 
 int PutGraphMirrored(int x, int y, int graph, int transFlag) {
@@ -343,10 +356,13 @@ int PaintLine(int x1, int y1, int x2, int y2, ColorCode color, int thickness) {
     rect = {rect.left - reach, rect.top - reach, rect.right + reach, rect.bottom + reach};
   }
   MaskedDrawScope mask(rect);
-  if (thickness > 1) return PaintThickLine(color, x1, y1, x2, y2, thickness);
   if (HardwareOn()) {
-    return DrawByDevice(rect, [&] { return PaintLineByDevice(x1, y1, x2, y2, color); });
+    return DrawByDevice(rect, [&] {
+      return thickness > 1 ? PaintThickLine(color, x1, y1, x2, y2, thickness)
+                           : PaintLineByDevice(x1, y1, x2, y2, color);
+    });
   }
+  if (thickness > 1) return PaintThickLine(color, x1, y1, x2, y2, thickness);
   DrawLineOnSoftImg(GetCurrentDrawSoftImg(), x1, y1, x2, y2, color);
   return 0;
 }

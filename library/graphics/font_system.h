@@ -109,12 +109,16 @@ GlyphSlot* RenderGlyphsToCache(int font, int count, const CharRecord* records);
 GlyphSlot* LookUpGlyph(FontRecord* record, int font, const CharRecord& character);
 
 // Lays the string out: mode 0 measures, 1 draws into the destination (null
-// draws nothing). transparentFlag 1 writes only glyph pixels. size, when
-// given, receives {advance, cell height} (swapped for vertical text). The
-// advance, or -1.
-int DrawOrMeasureString(int mode, int x, int y, const char* string, ColorCode color,
-                        SOFTIMG* destination, const IntRect* clip, int transparentFlag, int font,
-                        ColorCode edgeColor, int byteLength, int verticalFlag, int* size);
+// draws nothing), or, for a font with a texture cache, into the draw target.
+// With the extended-draw flag a texture-cached font is scaled by the x and
+// y rates (the pen by the rate along the line); any other draw takes both
+// as 1.0. transparentFlag 1 writes only glyph pixels. size, when given,
+// receives {advance, cell height} (swapped for vertical text). The advance,
+// or -1.
+int DrawOrMeasureString(int mode, int x, int y, int extendedDrawFlag, double xRate, double yRate,
+                        const char* string, ColorCode color, SOFTIMG* destination,
+                        const IntRect* clip, int transparentFlag, int font, ColorCode edgeColor,
+                        int byteLength, int verticalFlag, int* size);
 // Draws through the font's cache graph into the current draw target.
 int DrawStringByTexture(int font, int x, int y, const char* string, ColorCode color,
                         ColorCode edgeColor, int verticalFlag);

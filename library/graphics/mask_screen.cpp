@@ -134,8 +134,7 @@ int SetupMaskScreen(int flag) {
     return 0;
   }
   if (!IsSoftImgValid(&maskState.image)) {
-    const int colorType = GetScreenColorBits() == 16 ? kSoftImgColor16 : kSoftImgColor32;
-    if (CreateScreenSoftImg(&maskState.image, width, height, colorType) != 0) {
+    if (CreateScreenSoftImg(&maskState.image, width, height, -1) != 0) {
       ExitWithError("マスク用 SOFTIMG の作成に失敗しました");
     }
     maskState.imageMade = 1;

@@ -29,10 +29,10 @@ uint32_t BackgroundColorValue(const SOFTIMG* image) {
 
 int CreatePrimaryScreenImage() {
   const ScreenSettings& screen = GetScreenSettings();
-  const int colorType = screen.colorBits == 16 ? kSoftImgColor16 : kSoftImgColor32;
-  if (CreateScreenSoftImg(&primaryScreen, screen.width, screen.height, colorType) != 0) {
+  if (CreateScreenSoftImg(&primaryScreen, screen.width, screen.height, -1) != 0) {
     ExitWithError("プライマリサーフェス用の SOFTIMG の作成に失敗しました\n");
   }
+  const int colorType = primaryScreen.body->colorType;
   ReleaseSoftImg(&workScreen);
   ReleaseSoftImg(&alphaWorkScreen);
   workScreen = SOFTIMG{};

@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <utility>
@@ -267,48 +268,101 @@ int PackBright(ColorCode code, uint32_t bright) {
   return c.r << 16 | c.g << 8 | c.b;
 }
 
-void DrawGlyphByTexture(const FontRecord& record, const GlyphSlot& slot, int x, int y, int pen,
-                        bool vertical, const TextureInk& ink) {
-  const int sx = (slot.cellNumber / record.cellsPerColumn) * record.cellSize + 1;
-  const int sy = (slot.cellNumber % record.cellsPerColumn) * record.cellSize + 1;
-  const bool edged = (record.type & kFontEdge) != 0 && record.edgeHalfGraph != -1;
-  if (!vertical) {
-    const int dx = x + pen + slot.xOffset;
-    const int dy = y + slot.yOffset;
-    if (edged) {
-      SetDrawBrightPacked(ink.edge);
-      PutGraphPart(dx, dy, sx, sy, slot.width, slot.height, record.edgeHalfGraph, 1, 0);
-    }
-    SetDrawBrightPacked(ink.text);
-    PutGraphPart(dx, dy, sx, sy, slot.width, slot.height, record.cacheGraph, 1, 0);
+// Where a glyph of the texture cache comes from and how it is placed: its
+// cell in the cache graph, and the rates of an extended draw (both 1.0
+// otherwise).
+struct TextureGlyph {
+  int sx, sy;  // the cell's corner in the cache graph
+  double xRate, yRate;
+  bool extended;
+};
+
+// Horizontal text: a part of the graph, stretched by the rates in an
+// extended draw.
+void PutHorizontalGlyph(const GlyphSlot& slot, int x, int y, double pen, const TextureGlyph& g,
+                        int graph) {
+  if (!g.extended) {
+    PutGraphPart(x + static_cast<int>(pen) + slot.xOffset, y + slot.yOffset, g.sx, g.sy,
+                 slot.width, slot.height, graph, 1, 0);
     return;
   }
-  // The whole graph turned a quarter turn clockwise, placed so that the
-  // glyph's cell falls on the glyph's box, with the draw area narrowed to
-  // that box (one pixel wider on either side).
-  DrawStateRecord& state = GetDrawState();
-  const IntRect savedArea = state.drawArea;
-  const int right = x + record.cellHeight - slot.yOffset;
-  const int top = y + pen + slot.xOffset;
-  IntRect box = {right - slot.height - 1, top, right + 1, top + slot.width};
-  ClipRectToBounds(&box, &savedArea);
-  if (box.right <= box.left || box.bottom <= box.top) return;
-  SetDrawClipRect(box.left, box.top, box.right, box.bottom);
-  auto turned = [&](int graph) {
+  const double left = x + pen + slot.xOffset * g.xRate;
+  const double top = y + slot.yOffset * g.yRate;
+  PutGraphPartStretchedFloat(static_cast<float>(left), static_cast<float>(top),
+                             static_cast<float>(left + slot.width * g.xRate),
+                             static_cast<float>(top + slot.height * g.yRate), g.sx, g.sy,
+                             slot.width, slot.height, graph, 1);
+}
+
+// Vertical text: the glyph turned a quarter turn clockwise onto its box, so
+// that its first row fills the box's right column and its first column the
+// box's top row. A plain draw turns the whole graph, placed so that the
+// glyph's cell falls on the box; an extended one turns a graph of the cell
+// alone, scaled by the rates (x across the line, y along it).
+void PutVerticalGlyph(const GlyphSlot& slot, double right, double top, const TextureGlyph& g,
+                      int graph) {
+  if (!g.extended) {
     int w = 0;
     int h = 0;
     QueryGraphSize(graph, &w, &h);
-    const float x0 = static_cast<float>(right + sy);
-    const float y0 = static_cast<float>(top - sx);
+    const float x0 = static_cast<float>(right + g.sy);
+    const float y0 = static_cast<float>(top - g.sx);
     PutGraphQuad(x0, y0, x0, y0 + static_cast<float>(w), x0 - static_cast<float>(h),
                  y0 + static_cast<float>(w), x0 - static_cast<float>(h), y0, graph, 1);
-  };
+    return;
+  }
+  const int cell = CreateDerivedGraph(g.sx, g.sy, slot.width, slot.height, graph);
+  if (cell == -1) return;
+  const auto r = static_cast<float>(right);
+  const auto t = static_cast<float>(top);
+  const auto l = static_cast<float>(right - slot.height * g.xRate);
+  const auto b = static_cast<float>(top + slot.width * g.yRate);
+  PutGraphQuad(r, t, r, b, l, b, l, t, cell, 1);
+  RemoveGraph(cell, 0);
+}
+
+void DrawGlyphByTexture(const FontRecord& record, const GlyphSlot& slot, int x, int y, double pen,
+                        bool vertical, const TextureInk& ink, const TextureGlyph& g) {
+  const bool edged = (record.type & kFontEdge) != 0 && record.edgeHalfGraph != -1;
+  if (!vertical) {
+    if (edged) {
+      SetDrawBrightPacked(ink.edge);
+      PutHorizontalGlyph(slot, x, y, pen, g, record.edgeHalfGraph);
+    }
+    SetDrawBrightPacked(ink.text);
+    PutHorizontalGlyph(slot, x, y, pen, g, record.cacheGraph);
+    return;
+  }
+  // The draw area is narrowed to the glyph's box, one pixel wider on either
+  // side.
+  DrawStateRecord& state = GetDrawState();
+  const IntRect savedArea = state.drawArea;
+  double right;
+  double top;
+  double left;
+  double bottom;
+  if (g.extended) {
+    right = x + (record.cellHeight - slot.yOffset) * g.xRate;
+    left = right - slot.height * g.xRate;
+    top = y + pen + slot.xOffset * g.yRate;
+    bottom = top + slot.width * g.yRate;
+  } else {
+    right = x + record.cellHeight - slot.yOffset;
+    left = right - slot.height;
+    top = y + static_cast<int>(pen) + slot.xOffset;
+    bottom = top + slot.width;
+  }
+  IntRect box = {static_cast<int>(std::floor(left)) - 1, static_cast<int>(std::floor(top)),
+                 static_cast<int>(std::ceil(right)) + 1, static_cast<int>(std::ceil(bottom))};
+  ClipRectToBounds(&box, &savedArea);
+  if (box.right <= box.left || box.bottom <= box.top) return;
+  SetDrawClipRect(box.left, box.top, box.right, box.bottom);
   if (edged) {
     SetDrawBrightPacked(ink.edge);
-    turned(record.edgeHalfGraph);
+    PutVerticalGlyph(slot, right, top, g, record.edgeHalfGraph);
   }
   SetDrawBrightPacked(ink.text);
-  turned(record.cacheGraph);
+  PutVerticalGlyph(slot, right, top, g, record.cacheGraph);
   SetDrawClipRect(savedArea.left, savedArea.top, savedArea.right, savedArea.bottom);
 }
 
@@ -334,15 +388,23 @@ bool TakeWorkImage(const SOFTIMG* dest, bool alpha, int width, int height, SOFTI
 
 }  // namespace
 
-int DrawOrMeasureString(int mode, int x, int y, const char* string, ColorCode color,
-                        SOFTIMG* destination, const IntRect* clip, int transparentFlag, int font,
-                        ColorCode edgeColor, int byteLength, int verticalFlag, int* size) {
+int DrawOrMeasureString(int mode, int x, int y, int extendedDrawFlag, double xRate, double yRate,
+                        const char* string, ColorCode color, SOFTIMG* destination,
+                        const IntRect* clip, int transparentFlag, int font, ColorCode edgeColor,
+                        int byteLength, int verticalFlag, int* size) {
   FontRecord* record = GetFontRecord(font);
   if (!record) return -1;
+  // Only the texture cache scales, and a draw only when asked to.
+  if ((mode == 1 && extendedDrawFlag == 0) || !record->textureCache) {
+    extendedDrawFlag = 0;
+    xRate = 1.0;
+    yRate = 1.0;
+  }
+  const bool vertical = verticalFlag == 1;
+  const double scale = vertical ? yRate : xRate;
   if (!string || string[0] == '\0') return 0;
   int length = static_cast<int>(std::strlen(string));
   if (byteLength >= 0 && byteLength < length) length = byteLength;
-  const bool vertical = verticalFlag == 1;
 
   CharRecord* records = layoutBuffers.records;
   void* allocated = nullptr;
@@ -379,13 +441,14 @@ int DrawOrMeasureString(int mode, int x, int y, const char* string, ColorCode co
   const int savedBorderParam = state.blendBorderParam;
   const int savedBorderRange = state.blendBorderRange;
   TextureInk textureInk = {};
+  TextureGlyph textureGlyph = {0, 0, xRate, yRate, extendedDrawFlag != 0};
   if (byTexture) {
     textureInk.text = PackBright(color, savedBright);
     textureInk.edge = PackBright(edgeColor, savedBright);
     SetBlendGraph(-1, savedBorderParam, savedBorderRange);
   }
 
-  int pen = 0;
+  double pen = 0.0;
   for (int n = 0; n < count; ++n) {
     const GlyphSlot* slot = LookUpGlyph(record, font, records[n]);
     if (!slot) {
@@ -398,21 +461,26 @@ int DrawOrMeasureString(int mode, int x, int y, const char* string, ColorCode co
       return -1;
     }
     if (!IsSpace(records[n]) && (slot->width != 0 || slot->height != 0)) {
-      if (drawing) DrawGlyph(setup, *record, *slot, x, y, pen, vertical);
-      if (byTexture) DrawGlyphByTexture(*record, *slot, x, y, pen, vertical, textureInk);
+      if (drawing) DrawGlyph(setup, *record, *slot, x, y, static_cast<int>(pen), vertical);
+      if (byTexture) {
+        textureGlyph.sx = (slot->cellNumber / record->cellsPerColumn) * record->cellSize + 1;
+        textureGlyph.sy = (slot->cellNumber % record->cellsPerColumn) * record->cellSize + 1;
+        DrawGlyphByTexture(*record, *slot, x, y, pen, vertical, textureInk, textureGlyph);
+      }
     }
-    pen += slot->advance + record->spacing;
+    pen += (slot->advance + record->spacing) * scale;
   }
   if (byTexture) {
     SetDrawBrightPacked(static_cast<int>(savedBright));
     SetBlendGraph(savedBlendGraph, savedBorderParam, savedBorderRange);
   }
   if (allocated) FreeTrackedMemory(allocated);
+  const int advance = static_cast<int>(pen);
   if (size) {
-    size[0] = vertical ? record->cellHeight : pen;
-    size[1] = vertical ? pen : record->cellHeight;
+    size[0] = vertical ? record->cellHeight : advance;
+    size[1] = vertical ? advance : record->cellHeight;
   }
-  return pen;
+  return advance;
 }
 
 int DrawStringOnSoftImg(int font, int x, int y, const char* string, ColorCode color,
@@ -420,8 +488,8 @@ int DrawStringOnSoftImg(int font, int x, int y, const char* string, ColorCode co
   const FontRecord* record = GetFontRecord(font);
   if (!record) return -1;
   int size[2] = {0, 0};
-  if (DrawOrMeasureString(0, 0, 0, string, color, nullptr, nullptr, 1, font, edgeColor, -1,
-                          verticalFlag, size) < 0) {
+  if (DrawOrMeasureString(0, 0, 0, 0, 1.0, 1.0, string, color, nullptr, nullptr, 1, font,
+                          edgeColor, -1, verticalFlag, size) < 0) {
     return -1;
   }
   SOFTIMG* target = GetCurrentDrawSoftImg();
@@ -432,8 +500,8 @@ int DrawStringOnSoftImg(int font, int x, int y, const char* string, ColorCode co
   const bool antialiased = (record->type & kFontAntialiased) != 0;
   if (!antialiased &&
       (state.blendMode == 0 || (state.blendMode == 1 && state.blendParam == 255))) {
-    DrawOrMeasureString(1, x, y, string, color, target, &state.drawArea, 1, font, edgeColor, -1,
-                        verticalFlag, nullptr);
+    DrawOrMeasureString(1, x, y, 0, 1.0, 1.0, string, color, target, &state.drawArea, 1, font,
+                        edgeColor, -1, verticalFlag, nullptr);
     return 0;
   }
 
@@ -458,8 +526,8 @@ int DrawStringOnSoftImg(int font, int x, int y, const char* string, ColorCode co
   work.body->transparentColor = key;
   const IntRect box = {0, 0, boxWidth, boxHeight};
   FillSoftImgRaw(&work, &box, key);
-  DrawOrMeasureString(1, 0, 0, string, color, &work, &box, 1, font, edgeColor, -1, verticalFlag,
-                      nullptr);
+  DrawOrMeasureString(1, 0, 0, 0, 1.0, 1.0, string, color, &work, &box, 1, font, edgeColor, -1,
+                      verticalFlag, nullptr);
 
   // The colours already carry the bright; the blend applies once.
   const uint32_t savedBright = state.drawBright;
@@ -478,8 +546,8 @@ int DrawStringByTexture(int font, int x, int y, const char* string, ColorCode co
   // Makes the graph again when a restore took it.
   if (CreateFontCacheGraph(font) != 0) return -1;
   const int length = string ? static_cast<int>(std::strlen(string)) : 0;
-  if (DrawOrMeasureString(1, x, y, string, color, nullptr, &GetDrawState().drawArea, 1, font,
-                          edgeColor, length, verticalFlag, nullptr) < 0) {
+  if (DrawOrMeasureString(1, x, y, 0, 1.0, 1.0, string, color, nullptr, &GetDrawState().drawArea,
+                          1, font, edgeColor, length, verticalFlag, nullptr) < 0) {
     return -1;
   }
   return 0;
@@ -534,6 +602,6 @@ int DrawStringFormatted(int x, int y, ColorCode color, const char* format, ...) 
 
 int MeasureStringWidth(const char* text, int length, int verticalFlag) {
   SyncDefaultFont();
-  return DrawOrMeasureString(0, 0, 0, text, 0, nullptr, nullptr, 1, QueryDefaultFontHandle(), 0,
-                             length, verticalFlag, nullptr);
+  return DrawOrMeasureString(0, 0, 0, 0, 1.0, 1.0, text, 0, nullptr, nullptr, 1,
+                             QueryDefaultFontHandle(), 0, length, verticalFlag, nullptr);
 }

@@ -145,9 +145,21 @@ int CreateSoftImg(SOFTIMG* view, int width, int height, int pitch, uint32_t tran
   return 0;
 }
 
+namespace {
+
+int (*screenColorBitsLink)() = nullptr;
+
+}  // namespace
+
+void LinkScreenColorBits(int (*screenColorBits)()) { screenColorBitsLink = screenColorBits; }
+
 int CreateScreenSoftImg(SOFTIMG* view, int width, int height, int colorType) {
   if (!view) return -1;
   *view = SOFTIMG{};
+  if (colorType == -1) {
+    if (!screenColorBitsLink) return -1;
+    colorType = screenColorBitsLink() == 16 ? kSoftImgColor16 : kSoftImgColor32;
+  }
   return CreateSoftImg(view, width, height, -1, 0, colorType, 0, 0, 0, nullptr);
 }
 

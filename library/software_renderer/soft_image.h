@@ -55,9 +55,14 @@ struct SOFTIMG {
 
 int CreateSoftImg(SOFTIMG* view, int width, int height, int pitch, uint32_t transparentColor,
                   int colorType, int palettised, int alpha, int workBuffers, void* callerPixels);
-// A screen-sized image in the layout the screen's depth gives (the caller
-// picks it); whatever the view held before is dropped, not released.
+// A screen-sized image; whatever the view held before is dropped, not
+// released. Colour type -1 takes the screen's layout: 16-bit colour on a
+// screen of exactly 16 bits, 32-bit colour on any other.
 int CreateScreenSoftImg(SOFTIMG* view, int width, int height, int colorType);
+// Where the screen's colour bits come from for colour type -1: the graphics
+// core, which sits above this room, links it at start-up. Until then colour
+// type -1 is refused.
+void LinkScreenColorBits(int (*screenColorBits)());
 void CreateSubSoftImg(SOFTIMG* dest, const SOFTIMG* src, int x, int y, int width, int height);
 int IsSoftImgValid(const SOFTIMG* view);
 // Whether the view is its whole body (its first pixel and its size the

@@ -7,6 +7,7 @@
 #include "graphics/screen_mode.h"
 #include "graphics/screen_settings.h"
 #include "sound/movie_graphs.h"
+#include "software_renderer/soft_image.h"
 #include "sound/sound_services.h"
 #include "system/frame_services.h"
 #include "system/system_info.h"
@@ -85,6 +86,7 @@ constexpr WindowLinks kWindowLinks = {
 
 void LinkSubsystems() {
   LinkGraphMovies();
+  LinkScreenColorBits(GetScreenColorBits);
   RegisterLibraryFrameServices();
   SetWindowLinks(kWindowLinks);
 }

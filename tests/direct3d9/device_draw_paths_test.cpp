@@ -100,9 +100,10 @@ TEST_F(DeviceDrawPathsTest, UnderABlendGraphAFreeQuadIsAStripOnTruncatedCorners)
     float x, y;
     memcpy(&x, call.pointer, 4);
     memcpy(&y, static_cast<const uint8_t*>(call.pointer) + 4, 4);
-    // (10.9, 20.7) truncates to (10, 20), then the half-pixel shift.
-    EXPECT_FLOAT_EQ(x, 9.5f);
-    EXPECT_FLOAT_EQ(y, 19.5f);
+    // (10.9, 20.7) truncates to (10, 20), where the vertex stays: no
+    // half-pixel shift, so the strip falls on the software picture.
+    EXPECT_FLOAT_EQ(x, 10.0f);
+    EXPECT_FLOAT_EQ(y, 20.0f);
   }
 }
 

@@ -239,13 +239,16 @@ void DrawScene(const SceneGraphs& g) {
 // corner's texel edge on the corner pixel's centre, the device on its
 // corner. So on turned and distorted shapes the renderers may disagree on
 // pixels next to a colour change (a shape's border, a texel block's border);
-// the numbers allowed are those measured with Wine's Direct3D on llvmpipe,
-// with some room, and each region prints what it found.
+// the numbers allowed are those measured with Wine's Direct3D on llvmpipe
+// (130, 184, 30 and 149, on 32- and 16-bit screens alike), with a little
+// room, and each region prints what it found. A quad placed a pixel off
+// parts from the software picture along every block border (the blend-graph
+// quad did so with 458 pixels).
 const Region kShapeRegions[] = {
-    {"rotated quad", {14, 14, 106, 106}, kExact, 160},
-    {"free quad", {112, 10, 218, 108}, kExact, 220},
-    {"blend-graph quad", {226, 14, 314, 106}, kBlended, 550},
-    {"thick lines", {8, 120, 112, 214}, kExact, 180},
+    {"rotated quad", {14, 14, 106, 106}, kExact, 140},
+    {"free quad", {112, 10, 218, 108}, kExact, 200},
+    {"blend-graph quad", {226, 14, 314, 106}, kBlended, 40},
+    {"thick lines", {8, 120, 112, 214}, kExact, 160},
     {"after the blend graph went", {120, 124, 236, 166}, kBlended},
 };
 

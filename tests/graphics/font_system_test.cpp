@@ -148,7 +148,8 @@ TEST_F(FontSystemTest, UnusableSizesAreRefusedAndEdgesKeptAtOnePixel) {
     ASSERT_NE(font, -1);
     EXPECT_EQ(GetFontRecord(font)->edgeSize, 1);
     // The glyph is edged by one pixel: its cell holds edge pixels.
-    EXPECT_GT(DrawOrMeasureString(0, 0, 0, "a", 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr),
+    EXPECT_GT(DrawOrMeasureString(0, 0, 0, 0, 1.0, 1.0, "a", 0, nullptr, nullptr, 1, font, 0, -1, 0,
+                                  nullptr),
               2);
     const GlyphSlot* slot = GetFontRecord(font)->index['a'].slot;
     ASSERT_NE(slot, nullptr);

@@ -1,11 +1,13 @@
 // Fonts under the Direct3D renderer: glyphs are kept in a cache graph made
 // from a 16-bit staging image with alpha, laid out in cells one pixel in
 // from the grid; the graphs live and die with the font and keep their
-// handles over a re-creation.
+// handles over a re-creation; an extended draw scales the glyphs by its
+// rates, across and along horizontal and vertical text.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "graphics/graph_handles.h"
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
+#include "support/screen_capture.h"
 
 namespace {
 
@@ -154,6 +157,70 @@ TEST_F(FontTextureCacheTest, ARecreatedFontKeepsItsHandleAndGetsANewGraph) {
   EXPECT_EQ(CheckGraphHandle(r->cacheGraph), 1);
   EXPECT_EQ(GraphLiveCount(), before);
   EXPECT_EQ(DrawStringWithFont(0, 0, "abc", ComposeColorCode(255, 255, 255), font, 0, 0), 0);
+}
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Text drawn with the extended-draw flag is the plain draw scaled by the
+// rates about the draw's origin: pixel (X, Y) shows what the plain draw
+// shows at (x + (X - x) / xRate, y + (Y - y) / yRate), for horizontal text
+// (each glyph stretched, the pen stepped by the x rate) and for vertical
+// text (each glyph turned and stretched, the pen stepped by the y rate).
+// At rates of 1.0 both draws are the same. An edge font uses both graphs.
+TEST_F(FontTextureCacheTest, AnExtendedDrawScalesTheTextByItsRates) {
+  const int font = CreateFontToHandle(nullptr, 11, 1, 1, -1, 1, 0, -1, -1);
+  ASSERT_NE(font, -1);
+  ASSERT_EQ(GetFontRecord(font)->textureCache, 1);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  constexpr int kW = 320;
+  constexpr int kH = 240;
+  const char kText[] = "Ab漢";
+  const ColorCode background = ComposeColorCode(20, 40, 60);
+  const ColorCode text = ComposeColorCode(250, 230, 40);
+  const ColorCode edge = ComposeColorCode(200, 0, 0);
+  const int x = 12;
+  const int y = 10;
+  auto drawn = [&](int extended, double xRate, double yRate, int vertical, int* advance) {
+    PaintFilledBox(0, 0, kW, kH, background);
+    const IntRect area = {0, 0, kW, kH};
+    *advance = DrawOrMeasureString(1, x, y, extended, xRate, yRate, kText, text, nullptr, &area, 1,
+                                   font, edge, -1, vertical, nullptr);
+    return ReadDrawTarget(kW, kH);
+  };
+  struct Case {
+    int vertical;
+    int xRate, yRate;
+  };
+  const Case cases[] = {{0, 1, 1}, {0, 2, 3}, {1, 1, 1}, {1, 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << " at "
+                                    << c.xRate << " x " << c.yRate);
+    int plainAdvance = 0;
+    int scaledAdvance = 0;
+    const Frame plain = drawn(0, 1.0, 1.0, c.vertical, &plainAdvance);
+    const Frame scaled = drawn(1, c.xRate, c.yRate, c.vertical, &scaledAdvance);
+    EXPECT_EQ(scaledAdvance, plainAdvance * (c.vertical ? c.yRate : c.xRate));
+    int wrong = 0;
+    int glyphPixels = 0;
+    for (int py = 0; py < kH; ++py) {
+      for (int px = 0; px < kW; ++px) {
+        const uint32_t got = scaled[py * kW + px];
+        const uint32_t want =
+            plain[(y + FloorDiv(py - y, c.yRate)) * kW + x + FloorDiv(px - x, c.xRate)];
+        glyphPixels += got != 0x14283C;
+        if (got != want && ++wrong <= 5)
+          ADD_FAILURE() << "pixel " << px << "," << py << " is " << std::hex << got
+                        << ", expected " << want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Text and edge both drawn, scaled by the rates' product.
+    int plainPixels = 0;
+    for (uint32_t p : plain) plainPixels += p != 0x14283C;
+    EXPECT_GT(plainPixels, 40);
+    EXPECT_EQ(glyphPixels, plainPixels * c.xRate * c.yRate);
+  }
+  EXPECT_EQ(DeleteFontHandle(font), 0);
 }
 
 }  // namespace

@@ -186,7 +186,8 @@ TEST_F(GlyphCacheTest, RenderedOnceThenReusedAndEvictedRoundRobin) {
   ASSERT_EQ(CacheStringGlyphs(font, many, -1, nullptr, nullptr), 0);
   EXPECT_EQ(record->index['T'].cached, 1);
   EXPECT_EQ(record->index['U'].cached, 0);
-  EXPECT_GT(DrawOrMeasureString(0, 0, 0, many, 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr),
+  EXPECT_GT(DrawOrMeasureString(0, 0, 0, 0, 1.0, 1.0, many, 0, nullptr, nullptr, 1, font, 0, -1, 0,
+                                nullptr),
             0);
   EXPECT_EQ(record->index['Z'].cached, 1);
   EXPECT_EQ(DeleteFontHandle(font), 0);
@@ -248,7 +249,8 @@ TEST_F(GlyphCacheTest, FillEvictAndReuseKeepTheIndexTrue) {
   };
   for (const char* text : strings) {
     SCOPED_TRACE(text);
-    EXPECT_GT(DrawOrMeasureString(0, 0, 0, text, 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr),
+    EXPECT_GT(DrawOrMeasureString(0, 0, 0, 0, 1.0, 1.0, text, 0, nullptr, nullptr, 1, font, 0, -1,
+                                  0, nullptr),
               0);
     ExpectCacheConsistent(*record, 11);
   }
@@ -292,8 +294,8 @@ TEST_F(GlyphCacheTest, GlyphsStayInsideTheirCell) {
     EXPECT_EQ(touched, 0u);
     SOFTIMG image = {};
     ASSERT_EQ(CreateSoftImg(&image, 64, 32, -1, 0, kSoftImgColor32, 0, 0, 0, nullptr), 0);
-    EXPECT_GT(DrawOrMeasureString(1, 0, 0, "W漢", ComposeColorCode(255, 255, 255), &image,
-                                  nullptr, 1, font, 0, -1, 0, nullptr),
+    EXPECT_GT(DrawOrMeasureString(1, 0, 0, 0, 1.0, 1.0, "W漢", ComposeColorCode(255, 255, 255),
+                                  &image, nullptr, 1, font, 0, -1, 0, nullptr),
               0);
     ReleaseSoftImg(&image);
     EXPECT_EQ(DeleteFontHandle(font), 0);
@@ -321,8 +323,8 @@ TEST_F(GlyphCacheTest, AntialiasedPixelsCarryTheirCoverage) {
     FillSoftImgRaw(&image, nullptr, 0);
     const ColorCode text = ComposeColorCode(250, 200, 10);
     const ColorCode edge = ComposeColorCode(20, 60, 240);
-    ASSERT_GT(DrawOrMeasureString(1, 5, 6, "漢", text, &image, nullptr, 1, font, edge, -1, 0,
-                                  nullptr),
+    ASSERT_GT(DrawOrMeasureString(1, 5, 6, 0, 1.0, 1.0, "漢", text, &image, nullptr, 1, font, edge,
+                                  -1, 0, nullptr),
               0);
     const GlyphSlot* slot = record->index[0xBF8A].slot;
     ASSERT_NE(slot, nullptr);

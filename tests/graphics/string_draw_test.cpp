@@ -273,8 +273,8 @@ TEST_F(StringDrawTest, VerticalTextTurnsEachGlyph) {
   Clear(0x000000);
   const int font = QueryDefaultFontHandle();
   int size[2] = {};
-  const int advance = DrawOrMeasureString(0, 0, 0, kMixedText, 0, nullptr, nullptr, 1, font, 0,
-                                          -1, 1, size);
+  const int advance = DrawOrMeasureString(0, 0, 0, 0, 1.0, 1.0, kMixedText, 0, nullptr, nullptr, 1,
+                                          font, 0, -1, 1, size);
   EXPECT_EQ(advance, oracle.Advance(kMixedText, -1));
   EXPECT_EQ(size[1], advance);
   EXPECT_EQ(size[0], GetFontRecord(font)->cellHeight);
@@ -285,6 +285,33 @@ TEST_F(StringDrawTest, VerticalTextTurnsEachGlyph) {
   oracle.Lay(kMixedText, 40, 12, -1, &mask, w, h, 0, true);
   const uint32_t values[3] = {0, 0xFFFFFF, 0};
   EXPECT_EQ(CountMismatches(mask, values), 0);
+}
+
+// A font without a texture cache is never scaled: with the extended-draw
+// flag and rates of 2 and 3 it measures and draws, across and down, as the
+// oracle lays it out at rate 1.
+TEST_F(StringDrawTest, RatesLeaveAFontWithoutATextureCacheUnscaled) {
+  const GlyphOracle oracle(11, 1);
+  const int w = screen_->width;
+  const int h = screen_->height;
+  const int font = QueryDefaultFontHandle();
+  ASSERT_EQ(GetFontRecord(font)->textureCache, 0);
+  for (const int vertical : {0, 1}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    EXPECT_EQ(DrawOrMeasureString(0, 0, 0, 1, 2.0, 3.0, kMixedText, 0, nullptr, nullptr, 1, font,
+                                  0, -1, vertical, nullptr),
+              oracle.Advance(kMixedText, -1));
+    Clear(0x000000);
+    const IntRect area = {0, 0, w, h};
+    EXPECT_EQ(DrawOrMeasureString(1, 30, 12, 1, 2.0, 3.0, kMixedText,
+                                  ComposeColorCode(255, 255, 255), screen_, &area, 1, font, 0, -1,
+                                  vertical, nullptr),
+              oracle.Advance(kMixedText, -1));
+    std::vector<uint8_t> mask(w * h, 0);
+    oracle.Lay(kMixedText, 30, 12, -1, &mask, w, h, 0, vertical == 1);
+    const uint32_t values[3] = {0, 0xFFFFFF, 0};
+    EXPECT_EQ(CountMismatches(mask, values), 0);
+  }
 }
 
 // The work image blends the whole string once: the result equals the direct
@@ -381,8 +408,8 @@ TEST_F(StringDrawTest, AntialiasedTextBlendsItsCoverage) {
       FillSoftImgRaw(&expected, nullptr, 0x102030);
       const ColorCode text = ComposeColorCode(255, 255, 255);
       const ColorCode edge = ComposeColorCode(200, 0, 0);
-      ASSERT_GT(DrawOrMeasureString(1, 12, 40, kMixedText, text, &layer, nullptr, 1, font, edge,
-                                    -1, 0, nullptr),
+      ASSERT_GT(DrawOrMeasureString(1, 12, 40, 0, 1.0, 1.0, kMixedText, text, &layer, nullptr, 1,
+                                    font, edge, -1, 0, nullptr),
                 0);
       OracleSettings settings = {};
       settings.drawArea = {0, 0, screen_->width, screen_->height};

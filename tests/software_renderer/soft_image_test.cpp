@@ -201,6 +201,36 @@ TEST(SoftImageTest, ScreenImagesTakeTheGivenDepth) {
   }
 }
 
+// Colour type -1 asks for the screen's layout: 16-bit colour only on a
+// screen of exactly 16 bits, 32-bit colour on 8-, 24- and 32-bit screens.
+int linkedScreenBits = 0;
+int LinkedScreenBits() { return linkedScreenBits; }
+
+TEST(SoftImageTest, ScreenImagesOfTypeMinusOneTakeTheScreensLayout) {
+  struct Case { int screenBits; int type; int pitch; };
+  const Case cases[] = {{16, kSoftImgColor16, 640}, {32, kSoftImgColor32, 1280},
+                        {24, kSoftImgColor32, 1280}, {8, kSoftImgColor32, 1280},
+                        {15, kSoftImgColor32, 1280}};
+  LinkScreenColorBits(LinkedScreenBits);
+  for (const Case& c : cases) {
+    linkedScreenBits = c.screenBits;
+    Created img;
+    ASSERT_EQ(0, CreateScreenSoftImg(&img.view, 320, 240, -1)) << c.screenBits << " bits";
+    EXPECT_EQ(c.type, img.view.body->colorType) << c.screenBits << " bits";
+    EXPECT_EQ(c.pitch, img.view.body->pitch) << c.screenBits << " bits";
+    EXPECT_EQ(0, img.view.body->alpha);
+    EXPECT_EQ(0, img.view.body->palettised);
+  }
+  // Without the link there is no screen to ask: refused, nothing made.
+  LinkScreenColorBits(nullptr);
+  const int blocks = LiveBlocks();
+  SOFTIMG view;
+  std::memset(&view, 0x5A, sizeof view);
+  EXPECT_EQ(-1, CreateScreenSoftImg(&view, 320, 240, -1));
+  EXPECT_EQ(0, IsSoftImgValid(&view));
+  EXPECT_EQ(blocks, LiveBlocks());
+}
+
 TEST(SoftImageTest, RawFillWritesThePixelSizeAndClips) {
   struct Case { int type; uint32_t expected; };
   for (const Case c : {Case{0, 0x5678}, Case{2, 0x78}, Case{1, 0x12345678}}) {

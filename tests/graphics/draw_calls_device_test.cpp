@@ -1,0 +1,150 @@
+// The drawing calls through the Direct3D device, read back from the back
+// buffer: every form of a stretched graph and a thick line goes through the
+// mask, and through the subtract emulation of a device that cannot subtract,
+// as the plain draws do.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Ombrel.h"
+#include "direct3d9/core_inputs.h"
+#include "direct3d9/direct3d_state.h"
+#include "graphics/graph_creation.h"
+#include "graphics/mask_screen.h"
+#include "graphics/screen_settings.h"
+#include "support/library_session.h"
+#include "support/pixel_formats.h"
+#include "support/screen_capture.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// A graph of one colour, 0x00RRGGBB.
+int MakeSolidGraph(int width, int height, uint32_t color) {
+  PixelBuffer pixels(width, height, 4);
+  pixels.Fill(color);
+  GraphImage image = {};
+  image.format = X8R8G8B8Format();
+  image.width = width;
+  image.height = height;
+  image.pitch = pixels.pitch;
+  image.pixels = pixels.data();
+  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+}
+
+struct Draw {
+  const char* name;
+  IntRect area;  // the pixels it covers on the device
+  std::function<int(int graph)> call;
+};
+
+// Each draw covers its area exactly on the device. The thick line is horizontal, from
+// x 20 to 60 on row 210, 6 pixels thick: rows 207 to 212.
+const Draw kDraws[] = {
+    {"PutGraph", {20, 20, 36, 36}, [](int g) { return PutGraph(20, 20, g, 0); }},
+    {"PutGraphStretched", {60, 20, 100, 50},
+     [](int g) { return PutGraphStretched(60, 20, 100, 50, g, 0); }},
+    {"PutGraphStretchedFloat", {120, 20, 160, 50},
+     [](int g) { return PutGraphStretchedFloat(120.0f, 20.0f, 160.0f, 50.0f, g, 0); }},
+    {"PutGraphPartStretchedFloat", {180, 20, 212, 44},
+     [](int g) { return PutGraphPartStretchedFloat(180.0f, 20.0f, 212.0f, 44.0f, 4, 4, 8, 6, g, 0); }},
+    {"mirrored PutGraphStretchedFloat", {20, 80, 52, 112},
+     [](int g) { return PutGraphStretchedFloat(52.0f, 80.0f, 20.0f, 112.0f, g, 0); }},
+    // Corners between pixels reach the pixels whose centres they cover, one
+    // column right of the truncated corners.
+    {"PutGraphStretchedFloat between pixels", {121, 60, 161, 90},
+     [](int g) { return PutGraphStretchedFloat(120.6f, 60.0f, 160.6f, 90.0f, g, 0); }},
+    {"PaintLine thick", {20, 207, 60, 213},
+     [](int) { return PaintLine(20, 210, 60, 210, ComposeColorCode(50, 50, 50), 6); }},
+};
+
+class DrawCallsDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LibraryOptions options;
+    options.title = UniqueWindowTitle("DrawCallsDevice");
+    options.screenWidth = kWidth;
+    options.screenHeight = kHeight;
+    options.hardware = true;
+    options.runWhileInactive = 1;
+    session_ = std::make_unique<LibrarySession>(options);
+    ASSERT_EQ(session_->result(), 0);
+    ASSERT_EQ(GetScreenSettings().hardwareOn, 1);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    savedNative_ = GetDirect3DState().nativeBlendOp;
+  }
+  void TearDown() override {
+    if (session_) GetDirect3DState().nativeBlendOp = savedNative_;
+    session_.reset();
+    ResetDeviceCoreInputs();
+  }
+  static void Background(uint32_t color) {
+    SetBlendModeAndParam(0, 0);
+    PaintFilledBox(0, 0, kWidth, kHeight,
+                   ComposeColorCode(color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF));
+  }
+  // Each draw's area holds inside, and everything else the background.
+  static void ExpectAreas(const Frame& frame, const Draw& d, uint32_t inside,
+                          uint32_t background) {
+    int wrongInside = 0, wrongOutside = 0;
+    uint32_t seen = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool in = x >= d.area.left && x < d.area.right && y >= d.area.top &&
+                        y < d.area.bottom;
+        const uint32_t p = frame[y * kWidth + x];
+        if (in && p != inside && ++wrongInside == 1) seen = p;
+        if (!in && p != background) ++wrongOutside;
+      }
+    EXPECT_EQ(wrongInside, 0) << d.name << ": a pixel inside is " << std::hex << seen
+                              << ", expected " << inside;
+    EXPECT_EQ(wrongOutside, 0) << d.name << ": pixels changed outside its area";
+  }
+  int savedNative_ = 0;
+  std::unique_ptr<LibrarySession> session_;
+};
+
+// A mask whose bytes all let drawing through changes nothing: the draw lands
+// on the mask's copy of the target and all of it is copied back.
+TEST_F(DrawCallsDeviceTest, EveryDrawUnderAMaskThatLetsAllThroughShowsAsWithoutIt) {
+  ASSERT_EQ(CreateMaskScreen(), 0);
+  ASSERT_NE(GetMaskState().screenSurface, nullptr);
+  ASSERT_EQ(UploadMaskImageTexture(), 0);
+  const int graph = MakeSolidGraph(16, 16, 0x0A50C8);
+  ASSERT_NE(graph, -1);
+  for (const Draw& d : kDraws) {
+    const bool line = d.name == std::string("PaintLine thick");
+    EnableMaskScreen(0);
+    Background(0xC8C8C8);
+    ASSERT_EQ(EnableMaskScreen(1), 0);
+    ASSERT_EQ(GetMaskState().inEffect, 1);
+    EXPECT_EQ(d.call(graph), 0) << d.name;
+    EXPECT_EQ(GetMaskState().nesting, 0) << d.name;
+    EnableMaskScreen(0);
+    ExpectAreas(ReadDrawTarget(kWidth, kHeight), d, line ? 0x323232 : 0x0A50C8, 0xC8C8C8);
+  }
+}
+
+// Subtract on a device without the reverse-subtract operation: destination
+// 200 less source 50 is 150 in every channel, for every form of the draw.
+TEST_F(DrawCallsDeviceTest, SubtractWithoutTheDeviceOperationTakesTheSourceAwayInEveryDraw) {
+  GetDirect3DState().nativeBlendOp = 0;
+  const int graph = MakeSolidGraph(16, 16, 0x323232);
+  ASSERT_NE(graph, -1);
+  for (const Draw& d : kDraws) {
+    Background(0xC8C8C8);
+    SetBlendModeAndParam(3, 255);
+    EXPECT_EQ(d.call(graph), 0) << d.name;
+    SetBlendModeAndParam(0, 0);
+    ExpectAreas(ReadDrawTarget(kWidth, kHeight), d, 0x969696, 0xC8C8C8);
+  }
+}
+
+}  // namespace
