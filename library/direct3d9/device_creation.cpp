@@ -262,10 +262,13 @@ int CreateDirect3DDevice() {
     if (GetSystemState().dlls.dwmapi.DwmEnableComposition)
       AppendLog("Desktop Window Manager を無効にしました\n");
   }
-  if (state.multiSampleType != 0)
+  if (state.multiSampleType != 0) {
     ProbeMultiSample(state, parameters);
-  else
+  } else {
+    // A device without multisampling takes no quality level but 0.
     state.multiSampleQuality = 0;
+    parameters.MultiSampleQuality = 0;
+  }
 
   // A device of an earlier start may still be named here; it was released.
   state.deviceEx = nullptr;
