@@ -1,7 +1,8 @@
 // What the device is made with: without a device, the windowed full-screen
 // condition and the presentation parameters of each kind of screen; on
 // Wine's Direct3D object under a spy, the multisample probe and the
-// vertex-processing attempts.
+// vertex-processing attempts; and the start that cannot make the DirectDraw
+// object.
 #include <windows.h>
 #include <d3d9.h>
 
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "Ombrel.h"
+#include "direct3d9/core_inputs.h"
 #include "direct3d9/device_life.h"
 #include "direct3d9/device_services.h"
 #include "direct3d9/direct3d_state.h"
 #include "graphics/device_core_link.h"
+#include "graphics/graphics_startup.h"
 #include "graphics/screen_settings.h"
 #include "support/direct3d_spies.h"
 #include "support/library_session.h"
@@ -366,6 +369,46 @@ TEST_F(DeviceCreationStepsTest, ARefusedFirstAttemptIsRetriedOnceWithSoftwareVer
     EXPECT_NE(outcome.log.find(c.logged), std::string::npos) << outcome.log;
     EXPECT_EQ(outcome.log.find(c.notLogged), std::string::npos) << outcome.log;
     EndCase();
+  }
+}
+
+int RefuseDirectDraw() { return -1; }
+
+// d3d9.dll is loaded first; without the DirectDraw object it is freed again
+// and no renderer starts, and a restore that meets this leaves the hardware
+// renderer off rather than making device objects on no device.
+TEST(InitializeDirect3DTest, WithoutTheDirectDrawObjectNoRendererStarts) {
+  const struct {
+    const char* name;
+    bool hardware;
+  } cases[] = {{"software renderer", false}, {"hardware renderer", true}};
+  Direct3DState& state = GetDirect3DState();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LibraryOptions options;
+    options.title = UniqueWindowTitle("NoDirectDraw");
+    options.screenWidth = 640;
+    options.screenHeight = 480;
+    options.runWhileInactive = 1;
+    options.hardware = c.hardware;
+    auto session = std::make_unique<LibrarySession>(options);
+    ASSERT_EQ(session->result(), 0);
+    ASSERT_EQ(state.hardwareActive, c.hardware ? 1 : 0);
+    DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
+    hooks.createDirectDrawObject = RefuseDirectDraw;
+    {
+      LogCapture log;
+      RecoverGraphics();
+      EXPECT_NE(log.Read().find("Direct3D9 DLL の解放 3"), std::string::npos) << log.Read();
+    }
+    EXPECT_EQ(state.d3d9Module, nullptr);
+    EXPECT_EQ(state.hardwareActive, 0);
+    EXPECT_EQ(GetScreenSettings().hardwareOn, 0);
+    EXPECT_EQ(state.device, nullptr);
+    EXPECT_EQ(InitializeDirect3D(), -1);
+    EXPECT_EQ(state.d3d9Module, nullptr);
+    session.reset();
+    ResetDeviceCoreInputs();
   }
 }
 
