@@ -262,10 +262,13 @@ int CreateDirect3DDevice() {
     if (GetSystemState().dlls.dwmapi.DwmEnableComposition)
       AppendLog("Desktop Window Manager を無効にしました\n");
   }
-  if (state.multiSampleType != 0)
+  if (state.multiSampleType != 0) {
     ProbeMultiSample(state, parameters);
-  else
+  } else {
+    // A device without multisampling takes no quality level but 0.
     state.multiSampleQuality = 0;
+    parameters.MultiSampleQuality = 0;
+  }
 
   // A device of an earlier start may still be named here; it was released.
   state.deviceEx = nullptr;
@@ -392,17 +395,22 @@ int SwitchToSubBackBuffer() {
 int InitializeDirect3D() {
   Direct3DState& state = GetDirect3DState();
   const DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
+  // Off before anything can fail: a restore runs this after the old device
+  // was released, and a start that fails early must not leave the core
+  // making device objects on a device that is gone.
+  state.hardwareActive = 0;
+  hooks.setHardwareOn(0);
   state.d3d9Module = LoadLibraryA("d3d9.dll");
   if (!state.d3d9Module) {
     AppendLog("d3d9.dll の読み込みに失敗しました\n");
     return -1;
   }
-  // The DirectDraw object only paces presents; without it they are paced
-  // by the clock alone, so its failure does not stop the start.
-  if (hooks.createDirectDrawObject() != 0)
-    AppendLog("DirectDraw オブジェクトなしで続行します、垂直同期待ちは時計だけで計ります\n");
-  state.hardwareActive = 0;
-  hooks.setHardwareOn(0);
+  if (hooks.createDirectDrawObject() != 0) {
+    AppendLog("Direct3D9 DLL の解放 3\n");
+    FreeLibrary(state.d3d9Module);
+    state.d3d9Module = nullptr;
+    return -1;
+  }
   if (!ReadDeviceScreen().hardwareRefused) {
     bool attempt = !IsWindowedFullScreen() || hooks.applyDisplayMode() == 0;
     if (attempt && CreateDirect3DObject() == 0 && CreateDirect3DDevice() == 0 &&

@@ -7,7 +7,8 @@
 
 #include "Ombrel.h"
 
-// 0, or -1 when no renderer can start.
+// 0, or -1 when no renderer can start: d3d9.dll or the DirectDraw object
+// could not be had, or the display mode was refused in full screen.
 int InitializeDirect3D();
 int TerminateDirect3D();
 int InitializeModelSystem();

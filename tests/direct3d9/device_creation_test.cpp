@@ -1,16 +1,27 @@
-// What the device is made with, without a device: the windowed full-screen
-// condition and the presentation parameters of each kind of screen.
+// What the device is made with: without a device, the windowed full-screen
+// condition and the presentation parameters of each kind of screen; on
+// Wine's Direct3D object under a spy, the multisample probe and the
+// vertex-processing attempts; and the start that cannot make the DirectDraw
+// object.
 #include <windows.h>
 #include <d3d9.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Ombrel.h"
+#include "direct3d9/core_inputs.h"
 #include "direct3d9/device_life.h"
+#include "direct3d9/device_services.h"
+#include "direct3d9/direct3d_state.h"
 #include "graphics/device_core_link.h"
+#include "graphics/graphics_startup.h"
 #include "graphics/screen_settings.h"
+#include "support/direct3d_spies.h"
+#include "support/library_session.h"
 #include "support/log_capture.h"
 #include "system/os_version.h"
 #include "system/system_state.h"
@@ -153,6 +164,251 @@ TEST(DeviceCreationTest, ThePresentationParametersFollowTheKindOfScreen) {
       EXPECT_EQ(mode.Format, c.format) << c.name;
       EXPECT_EQ(mode.ScanLineOrdering, D3DSCANLINEORDERING_PROGRESSIVE) << c.name;
     }
+  }
+}
+
+// The library runs with the hardware renderer refused, so that each case
+// makes its own Direct3D object and device under a spy and nothing else
+// draws on them; the case's device goes again with a release and a
+// software-mode start.
+class DeviceCreationStepsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LibraryOptions options;
+    options.title = UniqueWindowTitle("DeviceCreation");
+    options.screenWidth = 640;
+    options.screenHeight = 480;
+    options.runWhileInactive = 1;
+    session_ = std::make_unique<LibrarySession>(options);
+    ASSERT_EQ(session_->result(), 0);
+  }
+  void TearDown() override {
+    state_.multiSampleType = state_.multiSampleQuality = 0;
+    state_.forceSoftwareVertexProcessing = 0;
+    state_.useMultiThread = 0;
+    GetSystemState().settings.fpuPreserve = savedFpuPreserve_;
+    session_.reset();
+  }
+
+  struct Outcome {
+    int result;
+    std::vector<MultiSampleCheck> checks;
+    std::vector<DeviceCreation> creations;
+    std::string log;
+  };
+  // CreateDirect3DDevice on a new Direct3D object whose spy script sets up.
+  template <typename Script>
+  Outcome CreateUnderSpy(Script script) {
+    Outcome outcome = {};
+    EXPECT_EQ(CreateDirect3DObject(), 0);
+    EXPECT_NE(state_.direct3DEx, nullptr) << "Wine's Direct3D gives the Ex object";
+    if (!state_.direct3DEx) return outcome;
+    {
+      Direct3DObjectSpy spy(state_.direct3D, true);
+      script(spy);
+      LogCapture log;
+      outcome.result = CreateDirect3DDevice();
+      outcome.checks = spy.checks;
+      outcome.creations = spy.creations;
+      outcome.log = log.Read();
+    }
+    return outcome;
+  }
+  // Releases what the case made and starts the software mode again.
+  void EndCase() {
+    TerminateDirect3D();
+    EXPECT_EQ(InitializeDirect3D(), 0);
+  }
+
+  Direct3DState& state_ = GetDirect3DState();
+  std::unique_ptr<LibrarySession> session_;
+  const int savedFpuPreserve_ = GetSystemState().settings.fpuPreserve;
+};
+
+// The types the checks were asked for, in order: B for the back buffer's
+// format, D for D16.
+std::string CheckedTypes(const std::vector<MultiSampleCheck>& checks, D3DFORMAT backBuffer) {
+  std::string text;
+  for (const MultiSampleCheck& check : checks) {
+    if (!text.empty()) text += ' ';
+    text += check.format == D3DFMT_D16 ? 'D' : check.format == backBuffer ? 'B' : '?';
+    text += std::to_string(check.type);
+  }
+  return text;
+}
+
+// The type asked for is lowered until the back buffer's format takes it,
+// then further until D16 takes it; off when either reaches 0. The quality is
+// the one asked for, at most the smaller level count of the two accepted
+// checks less one, compared unsigned.
+struct MultiSampleCase {
+  const char* name;
+  int askedType, askedQuality;
+  int backBufferHighest;  // 0: no type
+  DWORD backBufferLevels;
+  int depthHighest;
+  DWORD depthLevels;
+  const char* checked;
+  int type, quality;
+};
+
+const MultiSampleCase kMultiSampleCases[] = {
+    {"both take the type asked", 4, 7, 4, 8, 4, 3, "B4 D4", 4, 2},
+    {"the back buffer lowers the type", 8, 1, 4, 4, 8, 6, "B8 B7 B6 B5 B4 D4", 4, 1},
+    {"D16 lowers it further", 4, 9, 4, 5, 2, 9, "B4 D4 D3 D2", 2, 4},
+    {"no type for the back buffer", 3, 2, 0, 0, 8, 4, "B3 B2 B1", 0, 0},
+    {"no type for D16", 2, 1, 2, 2, 0, 0, "B2 D2 D1", 0, 0},
+    // 0 levels less one is the largest unsigned value: the quality asked stays.
+    {"a type taken with no quality levels", 2, 5, 2, 0, 2, 4, "B2 D2", 2, 5},
+    {"no multisampling asked", 0, 3, 16, 4, 16, 4, "", 0, 0},
+};
+
+TEST_F(DeviceCreationStepsTest, TheMultisampleProbeLowersTheTypeForBothFormatsAndCapsTheQuality) {
+  // A window's back buffer takes the desktop's format.
+  D3DDISPLAYMODE desktop = {};
+  ASSERT_EQ(CreateDirect3DObject(), 0);
+  state_.direct3D->GetAdapterDisplayMode(0, &desktop);
+  for (const MultiSampleCase& c : kMultiSampleCases) {
+    SCOPED_TRACE(c.name);
+    state_.multiSampleType = c.askedType;
+    state_.multiSampleQuality = c.askedQuality;
+    const Outcome outcome = CreateUnderSpy([&](Direct3DObjectSpy& spy) {
+      if (c.backBufferHighest) spy.multiSample[desktop.Format] = {c.backBufferHighest, c.backBufferLevels};
+      if (c.depthHighest) spy.multiSample[D3DFMT_D16] = {c.depthHighest, c.depthLevels};
+      spy.refusedCreations = 2;  // what was asked of the device is all this case needs
+    });
+    EXPECT_EQ(CheckedTypes(outcome.checks, desktop.Format), c.checked);
+    for (const MultiSampleCheck& check : outcome.checks) {
+      EXPECT_EQ(check.adapter, 0u);
+      EXPECT_EQ(check.windowed, TRUE) << "the library runs in a window";
+    }
+    EXPECT_EQ(state_.multiSampleType, c.type);
+    EXPECT_EQ(state_.multiSampleQuality, c.quality);
+    ASSERT_FALSE(outcome.creations.empty());
+    const D3DPRESENT_PARAMETERS& parameters = outcome.creations[0].parameters;
+    EXPECT_EQ(static_cast<int>(parameters.MultiSampleType), c.type);
+    EXPECT_EQ(static_cast<int>(parameters.MultiSampleQuality), c.quality);
+    // The swap effect and the lockable back buffer follow what was asked,
+    // whatever the probe found.
+    EXPECT_EQ(parameters.SwapEffect, c.askedType ? D3DSWAPEFFECT_DISCARD : D3DSWAPEFFECT_COPY);
+    EXPECT_EQ(parameters.Flags, c.askedType ? 0u : static_cast<DWORD>(D3DPRESENTFLAG_LOCKABLE_BACKBUFFER));
+    EndCase();
+  }
+}
+
+// Shader model 2 for both kinds asks for mixed vertex processing, anything
+// less for software processing; a refused first attempt is tried once more
+// with software processing, and forcing it skips the first attempt. The
+// multithreaded and FPU-preserve flags ride on every attempt.
+struct VertexProcessingCase {
+  const char* name;
+  int forced;
+  DWORD vertexShaderVersion, pixelShaderVersion;
+  int refused;
+  int multiThread, fpuPreserve;
+  std::vector<DWORD> flags;
+  int result;
+  int mixed;
+  const char* logged;
+  const char* notLogged;
+};
+
+constexpr DWORD kMixed = D3DCREATE_MIXED_VERTEXPROCESSING;
+constexpr DWORD kSoftware = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+constexpr DWORD kOptional = D3DCREATE_MULTITHREADED | D3DCREATE_FPU_PRESERVE;
+constexpr DWORD kVs30 = 0xFFFE0300, kPs30 = 0xFFFF0300, kPs14 = 0xFFFF0104, kVs20 = 0xFFFE0200,
+                kPs20 = 0xFFFF0200;
+const char kHardwareLine[] = "ハードウエア頂点演算を使用します";
+const char kSoftwareLine[] = "ソフトウエア頂点演算を使用します";
+
+const VertexProcessingCase kVertexProcessingCases[] = {
+    {"shader model 2 takes mixed processing", 0, kVs20, kPs20, 0, 0, 0, {kMixed}, 0, 1,
+     kHardwareLine, kSoftwareLine},
+    {"a refused first attempt is retried with software processing", 0, kVs30, kPs30, 1, 0, 0,
+     {kMixed, kSoftware}, 0, 0, kSoftwareLine, kHardwareLine},
+    {"pixel shaders below 2.0 ask for software processing first", 0, kVs30, kPs14, 0, 0, 0,
+     {kSoftware}, 0, 0, kHardwareLine, kSoftwareLine},
+    {"forced software processing makes one attempt", 1, kVs30, kPs30, 0, 0, 0, {kSoftware}, 0, 0,
+     kSoftwareLine, kHardwareLine},
+    {"both attempts refused", 0, kVs30, kPs30, 2, 0, 0, {kMixed, kSoftware}, -1, 0,
+     "Direct3DDevice9Ex の作成に失敗しました", kSoftwareLine},
+    {"the optional flags ride on both attempts", 0, kVs30, kPs30, 1, 1, 1,
+     {kMixed | kOptional, kSoftware | kOptional}, 0, 0, kSoftwareLine, kHardwareLine},
+};
+
+TEST_F(DeviceCreationStepsTest, ARefusedFirstAttemptIsRetriedOnceWithSoftwareVertexProcessing) {
+  for (const VertexProcessingCase& c : kVertexProcessingCases) {
+    SCOPED_TRACE(c.name);
+    state_.forceSoftwareVertexProcessing = c.forced;
+    state_.useMultiThread = c.multiThread;
+    GetSystemState().settings.fpuPreserve = c.fpuPreserve;
+    const Outcome outcome = CreateUnderSpy([&](Direct3DObjectSpy& spy) {
+      spy.vertexShaderVersion = c.vertexShaderVersion;
+      spy.pixelShaderVersion = c.pixelShaderVersion;
+      spy.refusedCreations = c.refused;
+    });
+    EXPECT_EQ(outcome.result, c.result);
+    std::vector<DWORD> flags;
+    for (const DeviceCreation& creation : outcome.creations) {
+      EXPECT_TRUE(creation.ex);
+      flags.push_back(creation.flags);
+    }
+    EXPECT_EQ(flags, c.flags);
+    EXPECT_EQ(state_.mixedVertexProcessing, c.mixed);
+    if (c.result == 0) {
+      EXPECT_NE(state_.device, nullptr);
+      // Without mixed processing the pack shaders are not used, whatever
+      // the device reports.
+      if (!c.mixed) {
+        EXPECT_EQ(state_.vertexShader20, 0);
+        EXPECT_EQ(state_.pixelShader20, 0);
+      }
+    } else {
+      EXPECT_EQ(state_.device, nullptr);
+    }
+    EXPECT_NE(outcome.log.find(c.logged), std::string::npos) << outcome.log;
+    EXPECT_EQ(outcome.log.find(c.notLogged), std::string::npos) << outcome.log;
+    EndCase();
+  }
+}
+
+int RefuseDirectDraw() { return -1; }
+
+// d3d9.dll is loaded first; without the DirectDraw object it is freed again
+// and no renderer starts, and a restore that meets this leaves the hardware
+// renderer off rather than making device objects on no device.
+TEST(InitializeDirect3DTest, WithoutTheDirectDrawObjectNoRendererStarts) {
+  const struct {
+    const char* name;
+    bool hardware;
+  } cases[] = {{"software renderer", false}, {"hardware renderer", true}};
+  Direct3DState& state = GetDirect3DState();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LibraryOptions options;
+    options.title = UniqueWindowTitle("NoDirectDraw");
+    options.screenWidth = 640;
+    options.screenHeight = 480;
+    options.runWhileInactive = 1;
+    options.hardware = c.hardware;
+    auto session = std::make_unique<LibrarySession>(options);
+    ASSERT_EQ(session->result(), 0);
+    ASSERT_EQ(state.hardwareActive, c.hardware ? 1 : 0);
+    DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
+    hooks.createDirectDrawObject = RefuseDirectDraw;
+    {
+      LogCapture log;
+      RecoverGraphics();
+      EXPECT_NE(log.Read().find("Direct3D9 DLL の解放 3"), std::string::npos) << log.Read();
+    }
+    EXPECT_EQ(state.d3d9Module, nullptr);
+    EXPECT_EQ(state.hardwareActive, 0);
+    EXPECT_EQ(GetScreenSettings().hardwareOn, 0);
+    EXPECT_EQ(state.device, nullptr);
+    EXPECT_EQ(InitializeDirect3D(), -1);
+    EXPECT_EQ(state.d3d9Module, nullptr);
+    session.reset();
+    ResetDeviceCoreInputs();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "direct3d9/direct3d_state.h"
 #include "graphics/presentation.h"
 #include "graphics/screen_settings.h"
+#include "support/directdraw_spy.h"
 #include "support/library_session.h"
 #include "system/system_state.h"
 #include "system/window_mode.h"
@@ -199,6 +200,28 @@ TEST_F(VSyncTimingTest, TheDirectDrawObjectSwitchesCompositionOffWhenAsked) {
   EXPECT_NE(GetDirectDrawObject(), nullptr);
   d3d.disableDwm = 0;
   EnableDwmComposition(1);
+}
+
+// The object is made at the normal level with no window: given the main
+// window, Wine makes it a swap chain there that a device on the same window
+// then fights over around every draw. It is multithreaded only when the
+// library is.
+TEST_F(VSyncTimingTest, TheDirectDrawObjectTakesNoWindowAndIsMultithreadedOnlyWhenAsked) {
+  const struct {
+    int multiThread;
+    DWORD flags;
+  } cases[] = {{0, DDSCL_NORMAL}, {1, DDSCL_NORMAL | DDSCL_MULTITHREADED}};
+  Direct3DState& d3d = GetDirect3DState();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.multiThread);
+    DirectDrawSpy spy;
+    d3d.useMultiThread = c.multiThread;
+    ASSERT_EQ(CreateDirectDrawObject(), 0);
+    ASSERT_EQ(spy.levels.size(), 1u);
+    EXPECT_EQ(spy.levels[0].window, nullptr);
+    EXPECT_EQ(spy.levels[0].flags, c.flags);
+  }
+  d3d.useMultiThread = 0;
 }
 
 // Started as the game starts the library (window mode, software renderer,
