@@ -78,8 +78,9 @@ int OpenCopiedSource(const SourceStream& stream, StreamSoundSource* source) {
 }
 
 // Sets up the ring of a stream's first source: another stream's ring of the
-// same format when one is offered, else its own.
-void SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
+// same format when one is offered, else its own; -1 when the device refuses
+// the ring.
+int SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
   SoundRecord* shared = GetStreamRecord(sharedHandle);
   if (shared && shared != record && shared->bufferOwner == -1 &&
       memcmp(&shared->format, &record->format, sizeof record->format) == 0) {
@@ -90,8 +91,10 @@ void SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
     ++shared->borrowerCount;
     record->ringBytes = shared->ringBytes;
   } else {
-    CreateSoundHandleBuffers(-1, &record->format, StreamRingBytes(record->format), kSoundKindStream,
-                             1, handle);
+    if (CreateSoundHandleBuffers(-1, &record->format, StreamRingBytes(record->format),
+                                 kSoundKindStream, 1, handle) != 0) {
+      return -1;
+    }
     record->bufferOwner = -1;
     record->ringBytes = StreamRingBytes(record->format);
   }
@@ -99,6 +102,7 @@ void SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
   record->borrowerCount = 0;
   record->bufferUser = -1;
   record->deletePending = 0;
+  return 0;
 }
 
 // The stream whose record owns the ring this one plays through.
@@ -215,7 +219,11 @@ int InstallStreamSource(int handle, SoundRecord* record, StreamSoundSource* sour
   }
   if (record->sourceCount == 0) {
     record->format = source->decoder.outFormat;
-    SetUpStreamRing(handle, record, sharedHandle);
+    if (SetUpStreamRing(handle, record, sharedHandle) != 0) {
+      record->format = WaveFormat{};
+      DiscardStreamSource(source);
+      return -1;
+    }
   }
   source->loopCount = static_cast<int8_t>(loopCount);
   record->sources[record->sourceCount] = *source;

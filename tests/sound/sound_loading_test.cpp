@@ -114,6 +114,33 @@ TEST(SoundLoadingTest, ALoopPositionTurnsAMemorySoundIntoAStream) {
   EXPECT_EQ(SetSoundLoopPositionMs(10, 0x10000000 | 0x7FF), -1);
 }
 
+// A conversion whose stream source cannot be opened (here every decoder is
+// switched off) fails and leaves the memory sound as it was: its data, its
+// buffers and its settings, and it plays.
+TEST(SoundLoadingTest, AConversionThatCannotOpenItsSourceLeavesTheSound) {
+  SoundSystemScope sound;
+  const SoundBytes pcm = PatternBytes(2 * 8000, 9);
+  const int handle = FromMemory(MakePcmWave(1, 8000, 16, pcm), 3);
+  ASSERT_NE(handle, -1);
+  ASSERT_EQ(SetSoundHandlePan(-4000, handle), 0);
+  LogCapture log;
+  SetSoundDecoderDisableMask(0x1F);
+  EXPECT_EQ(ConvertSoundHandleToStream(handle), -1);
+  EXPECT_EQ(SetSoundLoopPositionSamples(100, handle), -1);
+  SetSoundDecoderDisableMask(0);
+  EXPECT_NE(log.Read().find("ストリームサウンドハンドルの作成に失敗しました\r\n"), std::string::npos);
+  const SoundRecord* record = GetSoundRecord(handle);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->kind, kSoundKindMemory);
+  EXPECT_EQ(record->bufferCount, 3);
+  ASSERT_EQ(record->pcmBytes, static_cast<int>(pcm.size()));
+  EXPECT_EQ(memcmp(record->pcm, pcm.data(), pcm.size()), 0);
+  EXPECT_EQ(GetSoundHandlePan(handle), -4000);
+  EXPECT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
+  EXPECT_EQ(CheckSoundHandlePlaying(handle), 1);
+  EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
+}
+
 TEST(SoundLoadingTest, WaveImageLayout) {
   const WaveFormat format = MakePcmWaveFormat(2, 22050, 16);
   const SoundBytes pcm = PatternBytes(11, 4);
