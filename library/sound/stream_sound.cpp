@@ -393,9 +393,11 @@ int PlayStreamSound(int handle, int playType, int restart) {
     }
     record->lastPlayType = playType;
     PrimeStreamSound(handle);
-    if (record->buffers[0].valid) ApplySoundSettings(record, &record->buffers[0]);
     // The stop above gave the ring up; it is claimed again for this play.
     if (AcquireStreamBuffer(handle, record, &buffer, 1) != 0) return -1;
+    // The settings go to the ring the stream plays through, which for a
+    // stream borrowing another's ring is not its own first buffer.
+    ApplySoundSettings(record, buffer);
     // The ring always loops; the refill decides when the sound ends.
     if (PlayOutputBuffer(buffer, 1) != 0) return -1;
   }

@@ -208,6 +208,44 @@ TEST(SoundHandlesTest, ABorrowedRingOutlivesItsDelete) {
   EXPECT_EQ(GetSoundSystemState().sounds.count, 0);
 }
 
+// A stream that plays through another's ring sounds with its own volume, pan
+// and frequency, and the owner, played again, with its own.
+TEST(SoundHandlesTest, ABorrowerPlaysTheRingWithItsOwnSettings) {
+  SoundSystemScope sound({.processorCount = 1, .softwareBuffers = false});
+  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(20000, 3));
+  const int size = static_cast<int>(wave.size());
+  const int owner = AddSoundData(-1);
+  const int borrower = AddSoundData(-1);
+  ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, owner, kSourceFileImage, -1), 0);
+  ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, borrower, kSourceFileImage, owner), 0);
+  ASSERT_EQ(GetSoundRecord(borrower)->bufferOwner, owner);
+  const struct Settings {
+    int handle, volume, pan, frequency;
+  } plays[] = {{owner, 9000, -3000, 8000}, {borrower, 4000, 2500, 11025}, {owner, 9000, -3000, 8000}};
+  for (const Settings& s : {plays[0], plays[1]}) {
+    ASSERT_EQ(SetSoundHandleVolume(s.volume, s.handle), 0);
+    ASSERT_EQ(SetSoundHandlePan(s.pan, s.handle), 0);
+    ASSERT_EQ(SetSoundHandleFrequency(s.frequency, s.handle), 0);
+  }
+  SoundOutputBuffer* ring = &GetSoundRecord(owner)->buffers[0];
+  for (const Settings& s : plays) {
+    SCOPED_TRACE(s.handle == owner ? "the owner" : "the borrower");
+    ASSERT_EQ(PlaySoundHandle(s.handle, kSoundPlayLoop, 1), 0);
+    int volume = 0, pan = 0, frequency = 0;
+    GetOutputBufferVolume(ring, &volume);
+    GetOutputBufferPan(ring, &pan);
+    GetOutputBufferFrequency(ring, &frequency);
+    // The device's volume is in hundredths of a decibel below full.
+    EXPECT_EQ(volume, s.volume - 10000);
+    EXPECT_EQ(pan, s.pan);
+    EXPECT_EQ(frequency, s.frequency);
+    EXPECT_EQ(GetSoundHandleVolume(s.handle), s.volume);
+    StopSoundHandle(s.handle);
+  }
+  DeleteSoundHandle(borrower, 0);
+  DeleteSoundHandle(owner, 0);
+}
+
 TEST(SoundHandlesTest, AReleasedBufferRefusesEveryOperation) {
   SoundSystemScope sound;
   SoundOutputBuffer buffer = {};
