@@ -228,7 +228,13 @@ TEST_F(RealFilesTest, TrimmedMp3LoopsBackThroughTheParkedConversion) {
     // decodes at most that much again.
     EXPECT_GE(looping.get()->acm.parkedProduced, kLoopBytes - 10240);
     EXPECT_LE(looping.get()->acm.parkedProduced, kLoopBytes);
+    // The loop-back reads nothing before the parked place: on the last pass
+    // the compressed data before it is wiped while the decoder goes back.
+    AcmDecoderState& acm = looping.get()->acm;
+    const SoundBytes data(acm.data, acm.data + acm.dataBytes);
+    if (pass == 1) memset(acm.data, 0, static_cast<size_t>(acm.parkedSourcePosition));
     SeekSoundDecoder(looping.get(), kLoopStart);
+    memcpy(acm.data, data.data(), data.size());
     EXPECT_EQ(looping.get()->outPos, kLoopBytes);
     played = looping.ReadAll();
     ASSERT_EQ(played.size(), straight.size() - kLoopBytes);

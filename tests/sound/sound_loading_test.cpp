@@ -217,6 +217,12 @@ class RealTimeRing {
 
 // Longer than the queue a stream keeps (7/8 s at most).
 constexpr DWORD kLongLoadMs = 1200;
+// A playing stream is refilled once less than 3/4 s is queued, by a sound
+// thread that wakes every 30 ms; the queue dips below 3/4 s only by what a
+// late wake-up on a busy machine costs. A load that held the refill off for
+// a few hundred milliseconds (a long MP3 decoded under the sound lock takes
+// about 700 ms) would take the queue below this.
+constexpr int kQueueKeptMs = 500;
 
 // A file read from slow storage: every read waits before it reads.
 FileAccessTable plainFiles;
@@ -309,7 +315,7 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     EXPECT_EQ(GetSoundRecord(loaded)->kind, c.kind);
     EXPECT_EQ(GetSoundTotalSamples(loaded), c.seconds * 8000);
     printf("%s: the smallest queue while loading: %d ms\n", c.name, device.SmallestQueueMs());
-    EXPECT_GT(device.SmallestQueueMs(), 0);
+    EXPECT_GE(device.SmallestQueueMs(), kQueueKeptMs);
     DeleteSoundHandle(loaded, 0);
     DeleteSoundHandle(playing, 0);
   }
