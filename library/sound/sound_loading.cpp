@@ -332,8 +332,7 @@ int SetStreamLoopStart(SoundRecord* record, int sample) {
   }
   StreamSoundSource& source = record->sources[0];
   source.loopStartSample = sample;
-  source.decoder.loopStartBytes =
-      sample * (record->format.blockAlign ? record->format.blockAlign : 1);
+  source.decoder.loopStartBytes = sample * BlockAlign(record);
   source.loopCount = -1;
   return 0;
 }

@@ -20,10 +20,6 @@ void DiscardStreamSource(StreamSoundSource* source) {
 
 namespace {
 
-int BlockAlign(const SoundRecord* record) {
-  return record->format.blockAlign ? record->format.blockAlign : 1;
-}
-
 SoundRecord* GetStreamRecord(int handle) {
   SoundRecord* record = GetSoundRecord(handle);
   return record && record->kind == kSoundKindStream ? record : nullptr;
@@ -298,12 +294,17 @@ int AddStreamSoundFile(const char* path, int loopCount, int handle, int sourceKi
     if (!GetSoundRecord(handle)) return -1;
   }
   const StreamHandle file = OpenStream(path, 0, 1, 0);
-  if (!file) return AppendLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
+  // The log adds the line feed that ends these texts.
+  if (!file) {
+    AppendLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s ", path);
+    return -1;
+  }
   const SourceStream stream = MakeSourceStream(GetFileStreamOps(), reinterpret_cast<void*>(file));
   int keeps = 1;
   if (AddStreamSource(&stream, loopCount, handle, sourceKind, &keeps, sharedHandle, true) != 0) {
     CloseStream(file);
-    return AppendLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
+    AppendLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s ", path);
+    return -1;
   }
   if (keeps) CloseStream(file);
   return 0;

@@ -79,6 +79,7 @@ TEST(SoundLoadingTest, FailuresAreLoggedAndLeaveNothingBehind) {
   EXPECT_EQ(FromMemory(wave, 11), -1);
   SetSoundCreateType(kSoundCreateStreamFile);
   EXPECT_EQ(LoadSoundFileToHandle("noise.bin", 1, -1), -1);
+  EXPECT_EQ(LoadSoundFileToHandle("missing.wav", 1, -1), -1);
   SetSoundCreateType(kSoundCreateMemory);
   EXPECT_EQ(GetSoundSystemState().sounds.count, 0);
   EXPECT_EQ(CurrentMemoryTotals(), before);
@@ -89,6 +90,13 @@ TEST(SoundLoadingTest, FailuresAreLoggedAndLeaveNothingBehind) {
                            "右記の音声ファイルのロードに失敗しました_2：noise.bin",
                            "右記のＷＡＶファイルのセットアップに失敗しました：noise.bin"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  // Each of these texts ends its line once.
+  for (const char* line : {"右記のＷＡＶファイルのセットアップに失敗しました：noise.bin \r\n",
+                           "右記のＷＡＶファイルのロードに失敗しました：missing.wav \r\n"}) {
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_NE(text.compare(at + strlen(line), 2, "\r\n"), 0) << line << " ends with an empty line";
   }
 }
 
