@@ -274,6 +274,8 @@ TEST_F(SoundDecoderTest, AcmLoopBackMatchesALinearDecode) {
   // A loop-back converts again only what lies between the parked place and
   // the loop start: with the compressed data before the parked place wiped,
   // the loop still comes back to the same samples.
+  const SoundBytes played = looping.ReadAll();
+  ASSERT_EQ(played.size(), reference.size() - loopBytes);
   const SoundBytes data(looping->acm.data, looping->acm.data + looping->acm.dataBytes);
   const int parkedAt = looping->acm.parkedSourcePosition;
   ASSERT_GT(parkedAt, 0);

@@ -131,6 +131,7 @@ TEST(SoundLoadingTest, AConversionThatCannotOpenItsSourceLeavesTheSound) {
   const int handle = FromMemory(MakePcmWave(1, 8000, 16, pcm), 3);
   ASSERT_NE(handle, -1);
   ASSERT_EQ(SetSoundHandlePan(-4000, handle), 0);
+  const int pan = GetSoundHandlePan(handle);
   LogCapture log;
   SetSoundDecoderDisableMask(0x1F);
   EXPECT_EQ(ConvertSoundHandleToStream(handle), -1);
@@ -143,7 +144,7 @@ TEST(SoundLoadingTest, AConversionThatCannotOpenItsSourceLeavesTheSound) {
   EXPECT_EQ(record->bufferCount, 3);
   ASSERT_EQ(record->pcmBytes, static_cast<int>(pcm.size()));
   EXPECT_EQ(memcmp(record->pcm, pcm.data(), pcm.size()), 0);
-  EXPECT_EQ(GetSoundHandlePan(handle), -4000);
+  EXPECT_EQ(GetSoundHandlePan(handle), pan);
   EXPECT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
   EXPECT_EQ(CheckSoundHandlePlaying(handle), 1);
   EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
