@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   char title[64];
   snprintf(title, sizeof title, "kit consumer %lu", GetCurrentProcessId());
   SetMainWindowTitle(title);
+  ChangeWindowMode(1);
   SetScreenMode(320, 240, 32, 60);
   SetRunWhileInactive(1);
   if (InitLibrary() != 0) {
