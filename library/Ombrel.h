@@ -600,8 +600,10 @@ constexpr int kSoundPlayBackground = 1;
 constexpr int kSoundPlayLoop = 3;
 
 // bufferCount: how many copies may sound at once (1-10, more counts as 10);
-// sharedHandle: a memory sound whose sample memory the new buffers share, or
-// -1. A sound longer than 180 seconds is streamed whatever the create type.
+// sharedHandle: -1, or a stream sound whose ring a sound loaded as a stream
+// plays through instead of a ring of its own (taken when that stream owns
+// its ring and has the same format); a sound decoded into memory ignores it.
+// A sound longer than 180 seconds is streamed whatever the create type.
 int LoadSoundFileToHandle(const char* path, int bufferCount, int sharedHandle);
 // The same from a file image in memory, which the caller keeps.
 int CreateSoundHandleFromMemory(const void* image, int size, int bufferCount, int sharedHandle);

@@ -26,13 +26,12 @@ constexpr LONGLONG kUnitsPerSecond = 10000000;  // REFERENCE_TIME per second
 constexpr int kPcmGrowth = 0x100000;
 constexpr int kCapacityFactor = 10;
 constexpr DWORD kWaitStep = 100;
+// A graph that has handed over no PCM for this long and not ended is given
+// up, as a movie's RenderFile is: under Wine, on a busy machine, a parser and
+// the graph can wait for each other for ever. A whole conversion takes well
+// under a second here.
+constexpr DWORD kConversionStallLimitMs = 20000;
 constexpr long kComplete = 1;  // EC_COMPLETE
-
-template <typename T>
-void ReleaseInterface(T** object) {
-  if (*object) (*object)->Release();
-  *object = nullptr;
-}
 
 }  // namespace
 
@@ -575,6 +574,10 @@ int Fail(SoundDecoder* decoder, Conversion* c, const char* text) {
 }  // namespace
 
 int OpenDirectShowDecoder(SoundDecoder* decoder) {
+  return OpenDirectShowDecoderWithin(decoder, kConversionStallLimitMs);
+}
+
+int OpenDirectShowDecoderWithin(SoundDecoder* decoder, DWORD stallLimitMs) {
   decoder->memory = MemoryPcmState{};
   Conversion c;
   int fileBytes = 0;
@@ -671,10 +674,20 @@ int OpenDirectShowDecoder(SoundDecoder* decoder) {
   if (FAILED(c.graph->QueryInterface(D_IID_IMediaEvent, reinterpret_cast<void**>(&c.events)))) {
     return Fail(decoder, &c, "IMediaEvent の取得に失敗しました");
   }
-  c.control->Run();
+  if (FAILED(c.control->Run())) return Fail(decoder, &c, "MP3変換の途中でエラーが発生しました");
   if (RunSoundMessagePass()) return Fail(decoder, &c, "MP3変換の途中でソフトが終了しました");
+  // The streaming thread writes the count; it is only compared here.
+  const volatile int& grabbed = decoder->memory.pcmBytes;
+  int lastGrabbed = grabbed;
+  DWORD lastProgress = GetTickCount();
   for (;;) {
     long code = 0;
+    if (grabbed != lastGrabbed) {
+      lastGrabbed = grabbed;
+      lastProgress = GetTickCount();
+    } else if (GetTickCount() - lastProgress >= stallLimitMs) {
+      return Fail(decoder, &c, "MP3変換の途中でエラーが発生しました");
+    }
     if (c.events->WaitForCompletion(kWaitStep, &code) == S_OK) {
       // The wait ends with the stream's end, an error, or an abort by the
       // user of the graph; the last two fail alike.

@@ -16,6 +16,12 @@ void D_FreeMediaType(AM_MEDIA_TYPE* type);
 HRESULT D_CopyMediaType(AM_MEDIA_TYPE* dest, const AM_MEDIA_TYPE* source);
 AM_MEDIA_TYPE* D_CreateMediaTypeCopy(const AM_MEDIA_TYPE* source);  // task memory, or null
 void D_DeleteMediaType(AM_MEDIA_TYPE* type);
+// Releases the interface, if any, and clears the pointer.
+template <typename T>
+void ReleaseInterface(T** object) {
+  if (*object) (*object)->Release();
+  *object = nullptr;
+}
 // Through the library's bound COM functions.
 HRESULT D_CoCreateInstance(REFCLSID classId, REFIID interfaceId, void** object);
 

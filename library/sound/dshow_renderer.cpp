@@ -39,6 +39,84 @@ STDMETHODIMP D_CRendererInputPin::BeginFlush() {
   return S_OK;
 }
 
+STDMETHODIMP D_CRendererSeeking::QueryInterface(REFIID id, void** object) {
+  return renderer_->QueryInterface(id, object);
+}
+STDMETHODIMP_(ULONG) D_CRendererSeeking::AddRef() { return renderer_->AddRef(); }
+STDMETHODIMP_(ULONG) D_CRendererSeeking::Release() { return renderer_->Release(); }
+
+template <typename Call>
+HRESULT D_CRendererSeeking::PassOn(Call call) {
+  IPin* upstream = renderer_->Upstream();
+  if (!upstream) return VFW_E_NOT_CONNECTED;
+  IMediaSeeking* seeking = nullptr;
+  if (FAILED(upstream->QueryInterface(__uuidof(IMediaSeeking),
+                                      reinterpret_cast<void**>(&seeking))) ||
+      !seeking) {
+    return E_NOTIMPL;
+  }
+  const HRESULT result = call(seeking);
+  seeking->Release();
+  return result;
+}
+
+STDMETHODIMP D_CRendererSeeking::GetCapabilities(DWORD* capabilities) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetCapabilities(capabilities); });
+}
+STDMETHODIMP D_CRendererSeeking::CheckCapabilities(DWORD* capabilities) {
+  return PassOn([&](IMediaSeeking* s) { return s->CheckCapabilities(capabilities); });
+}
+STDMETHODIMP D_CRendererSeeking::IsFormatSupported(const GUID* format) {
+  return PassOn([&](IMediaSeeking* s) { return s->IsFormatSupported(format); });
+}
+STDMETHODIMP D_CRendererSeeking::QueryPreferredFormat(GUID* format) {
+  return PassOn([&](IMediaSeeking* s) { return s->QueryPreferredFormat(format); });
+}
+STDMETHODIMP D_CRendererSeeking::GetTimeFormat(GUID* format) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetTimeFormat(format); });
+}
+STDMETHODIMP D_CRendererSeeking::IsUsingTimeFormat(const GUID* format) {
+  return PassOn([&](IMediaSeeking* s) { return s->IsUsingTimeFormat(format); });
+}
+STDMETHODIMP D_CRendererSeeking::SetTimeFormat(const GUID* format) {
+  return PassOn([&](IMediaSeeking* s) { return s->SetTimeFormat(format); });
+}
+STDMETHODIMP D_CRendererSeeking::GetDuration(LONGLONG* duration) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetDuration(duration); });
+}
+STDMETHODIMP D_CRendererSeeking::GetStopPosition(LONGLONG* stop) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetStopPosition(stop); });
+}
+STDMETHODIMP D_CRendererSeeking::GetCurrentPosition(LONGLONG* current) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetCurrentPosition(current); });
+}
+STDMETHODIMP D_CRendererSeeking::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
+                                                   LONGLONG source, const GUID* sourceFormat) {
+  return PassOn([&](IMediaSeeking* s) {
+    return s->ConvertTimeFormat(target, targetFormat, source, sourceFormat);
+  });
+}
+STDMETHODIMP D_CRendererSeeking::SetPositions(LONGLONG* current, DWORD currentFlags,
+                                              LONGLONG* stop, DWORD stopFlags) {
+  return PassOn(
+      [&](IMediaSeeking* s) { return s->SetPositions(current, currentFlags, stop, stopFlags); });
+}
+STDMETHODIMP D_CRendererSeeking::GetPositions(LONGLONG* current, LONGLONG* stop) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetPositions(current, stop); });
+}
+STDMETHODIMP D_CRendererSeeking::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetAvailable(earliest, latest); });
+}
+STDMETHODIMP D_CRendererSeeking::SetRate(double rate) {
+  return PassOn([&](IMediaSeeking* s) { return s->SetRate(rate); });
+}
+STDMETHODIMP D_CRendererSeeking::GetRate(double* rate) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetRate(rate); });
+}
+STDMETHODIMP D_CRendererSeeking::GetPreroll(LONGLONG* preroll) {
+  return PassOn([&](IMediaSeeking* s) { return s->GetPreroll(preroll); });
+}
+
 D_CBaseVideoRenderer::D_CBaseVideoRenderer(const CLSID& classId, const wchar_t* name)
     : D_CBaseFilter(classId, name), pin_(this) {}
 
@@ -60,9 +138,9 @@ HRESULT D_CBaseVideoRenderer::QueryExtraInterface(REFIID id, void** object) {
     return S_OK;
   }
   if (id == __uuidof(IMediaSeeking)) {
-    // Positions are the upstream pin's to give.
-    IPin* upstream = pin_.Connected();
-    if (upstream) return upstream->QueryInterface(id, object);
+    *object = static_cast<IMediaSeeking*>(&seeking_);
+    AddRef();
+    return S_OK;
   }
   *object = nullptr;
   return E_NOINTERFACE;

@@ -1,8 +1,9 @@
 // The base of the library's video renderer filter: one input pin whose
 // samples are shown at their time on the graph's clock (at once without a
 // clock), the first one at once while paused; the end of the stream is
-// reported to the graph once the filter runs. Seeking is answered by the
-// pin the renderer is connected to.
+// reported to the graph once the filter runs. Seeking is answered by an
+// object of the renderer's own that passes each call to the pin the renderer
+// is connected to.
 #ifndef OMBREL_SOUND_DSHOW_RENDERER_H
 #define OMBREL_SOUND_DSHOW_RENDERER_H
 
@@ -20,6 +21,43 @@ class D_CRendererInputPin : public D_CBaseInputPin {
   STDMETHODIMP BeginFlush() override;
 
  private:
+  D_CBaseVideoRenderer* renderer_;
+};
+
+// The renderer's IMediaSeeking: counted on the renderer, so that the graph's
+// reference keeps the renderer and nothing else; each call asks the
+// connected pin's seeking for that call only, so no reference is held on
+// the filter before it, which the graph may release first.
+class D_CRendererSeeking : public IMediaSeeking {
+ public:
+  explicit D_CRendererSeeking(D_CBaseVideoRenderer* renderer) : renderer_(renderer) {}
+
+  STDMETHODIMP QueryInterface(REFIID id, void** object) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
+  STDMETHODIMP CheckCapabilities(DWORD* capabilities) override;
+  STDMETHODIMP IsFormatSupported(const GUID* format) override;
+  STDMETHODIMP QueryPreferredFormat(GUID* format) override;
+  STDMETHODIMP GetTimeFormat(GUID* format) override;
+  STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
+  STDMETHODIMP SetTimeFormat(const GUID* format) override;
+  STDMETHODIMP GetDuration(LONGLONG* duration) override;
+  STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
+  STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
+  STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                 const GUID* sourceFormat) override;
+  STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                            DWORD stopFlags) override;
+  STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
+  STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
+  STDMETHODIMP SetRate(double rate) override;
+  STDMETHODIMP GetRate(double* rate) override;
+  STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
+
+ private:
+  template <typename Call>
+  HRESULT PassOn(Call call);
   D_CBaseVideoRenderer* renderer_;
 };
 
@@ -46,6 +84,8 @@ class D_CBaseVideoRenderer : public D_CBaseFilter, public IAMFilterMiscFlags {
   // Whether the stream's end has come through since the renderer last
   // stopped or was flushed; with nothing connected there is no end to wait for.
   bool StreamEnded();
+  // The pin the renderer's input is connected to, or null.
+  IPin* Upstream() const { return pin_.Connected(); }
 
  protected:
   HRESULT QueryExtraInterface(REFIID id, void** object) override;
@@ -54,6 +94,7 @@ class D_CBaseVideoRenderer : public D_CBaseFilter, public IAMFilterMiscFlags {
  private:
   bool IsDue(IMediaSample* sample);
   D_CRendererInputPin pin_;
+  D_CRendererSeeking seeking_{this};
   volatile LONG endOfStream_ = 0;  // reached, not yet reported
   volatile LONG streamEnded_ = 0;  // reached since the last stop or flush
 };

@@ -28,12 +28,6 @@ constexpr DWORD kRenderFileLimitMs = 20000;
 // Room for "ファイル:" + a path of 260 bytes + " が開けませんでした".
 constexpr size_t kFailureTextSize = 512;
 
-template <typename T>
-void ReleaseInterface(T** object) {
-  if (*object) (*object)->Release();
-  *object = nullptr;
-}
-
 void ReleaseMovieInterfaces(MovieRecord* movie) {
   ReleaseInterface(&movie->overlaySurface);
   ReleaseInterface(&movie->basicAudio);

@@ -2,11 +2,18 @@
 
 #include "Ombrel.h"
 #include "sound/sound_handles.h"
-#include "sound/sound_platform.h"
 #include "sound/stream_sound.h"
 
 int StreamRingBytes(const WaveFormat& format) {
   return RoundUpToBlock(static_cast<int>(format.avgBytesPerSec), format.blockAlign);
+}
+
+int CreateStreamRing(SoundOutputBuffer* ring, const WaveFormat& format) {
+  if (CreateOutputBuffer(ring, kStreamBufferFlags, StreamRingBytes(format), &format) != 0) {
+    AppendLog("ストリーム風サウンドバッファの作成に失敗しました");
+    return -1;
+  }
+  return 0;
 }
 
 int CreateSoundHandleBuffers(int sharedHandle, const WaveFormat* format, int bytes, int kind,
@@ -45,10 +52,7 @@ int CreateSoundHandleBuffers(int sharedHandle, const WaveFormat* format, int byt
     }
     record->bufferCount = made;
   } else {
-    if (CreateOutputBuffer(&record->buffers[0], kStreamBufferFlags, StreamRingBytes(*format),
-                           format) != 0) {
-      ExitSoundWithError("ストリーム風サウンドバッファの作成に失敗しました");
-    }
+    if (!record->buffers[0].valid && CreateStreamRing(&record->buffers[0], *format) != 0) return -1;
     record->bufferCount = 1;
   }
   record->kind = kind;

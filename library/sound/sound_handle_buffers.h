@@ -7,10 +7,15 @@
 
 // Memory kind: buffer 0 is created (or duplicated from the shared sound's
 // first buffer), the others duplicate it; a failed duplicate ends the row and
-// the sound keeps the buffers made. Stream kind: one ring of one second
-// rounded up to a whole block; a ring that cannot be made ends the program.
+// the sound keeps the buffers made. Stream kind: the record's ring
+// (CreateStreamRing), or the one already made in its first buffer.
 int CreateSoundHandleBuffers(int sharedHandle, const WaveFormat* format, int bytes, int kind,
                              int count, int handle);
+
+// A stream's ring: one second rounded up to a whole block. A ring the device
+// refuses (a format it cannot play) is logged and fails with -1: the sound
+// that needed it fails to load, and the program and every other sound go on.
+int CreateStreamRing(SoundOutputBuffer* ring, const WaveFormat& format);
 
 // One second of the format rounded up to a whole block.
 int StreamRingBytes(const WaveFormat& format);

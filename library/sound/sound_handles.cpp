@@ -44,11 +44,11 @@ SoundOutputBuffer* PrepareSoundHandleBuffer(SoundRecord* record, int* remembered
 
 int SampleRate(const SoundRecord* record) { return static_cast<int>(record->format.samplesPerSec); }
 
+}  // namespace
+
 int BlockAlign(const SoundRecord* record) {
   return record->format.blockAlign ? record->format.blockAlign : 1;
 }
-
-}  // namespace
 
 SoundRecord* GetSoundRecord(int handle) {
   if (!IsSoundSystemStarted()) return nullptr;

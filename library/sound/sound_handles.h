@@ -9,6 +9,10 @@
 // The record of a live sound handle, or null.
 SoundRecord* GetSoundRecord(int handle);
 
+// Bytes per sample frame of the record's data; 1 for a format that gives
+// none, so that divisions by it stay defined.
+int BlockAlign(const SoundRecord* record);
+
 // A zeroed record in a new slot (handle -1) or in the free slot of the given
 // handle, which comes back with its check id; the new handle or -1.
 int AddSoundData(int handle);

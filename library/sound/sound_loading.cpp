@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "Ombrel.h"
+#include "sound/output_buffer.h"
 #include "sound/sound_handle_buffers.h"
 #include "sound/sound_handles.h"
 #include "sound/sound_state.h"
@@ -129,6 +130,11 @@ int InstallMemorySound(int handle, const DecodedSound& sound, int count) {
   record->pcmBytes = sound.pcmBytes;
   record->pcm = static_cast<uint8_t*>(sound.pcm);
   return FillMemoryBuffers(record);
+}
+
+int ConversionFailed() {
+  AppendLog("ストリームサウンドハンドルの作成に失敗しました\n");
+  return -1;
 }
 
 int DeleteUnderLock(int handle) {
@@ -301,12 +307,21 @@ int ConvertSoundHandleToStream(int handle) {
     CloseMemoryStream(memory);
   }
   FreeTrackedMemory(image);
+  // A source that did not open leaves the memory sound as it was.
+  if (opened != 0) return ConversionFailed();
   SoundLockHolder lock;
   SoundRecord* record = GetSoundRecord(handle);
   // Deleted or converted by another thread meanwhile.
   if (!record || record->kind != kSoundKindMemory || record->pcm != pcm) {
-    if (opened == 0) DiscardStreamSource(&source);
+    DiscardStreamSource(&source);
     return record && record->kind == kSoundKindStream ? 0 : -1;
+  }
+  // The ring is made while the memory sound still holds its buffers, so that
+  // a ring the device refuses leaves the sound as it was too.
+  SoundOutputBuffer ring = {};
+  if (CreateStreamRing(&ring, source.decoder.outFormat) != 0) {
+    DiscardStreamSource(&source);
+    return ConversionFailed();
   }
   const int volume = GetSoundHandleVolume(handle);
   const int position = GetSoundHandlePosition(handle);
@@ -316,12 +331,13 @@ int ConvertSoundHandleToStream(int handle) {
   DeleteSoundHandle(handle, 0);
   AddSoundData(handle);
   record = GetSoundRecord(handle);
-  if (opened != 0 || !record ||
-      InstallStreamSource(handle, record, &source, 0, -1) != 0) {
-    if (opened == 0 && !record) DiscardStreamSource(&source);
-    AppendLog("ストリームサウンドハンドルの作成に失敗しました\n");
-    return -1;
+  if (!record) {
+    ReleaseOutputBuffer(&ring);
+    DiscardStreamSource(&source);
+    return ConversionFailed();
   }
+  record->buffers[0] = ring;
+  if (InstallStreamSource(handle, record, &source, 0, -1) != 0) return ConversionFailed();
   SetSoundHandleVolume(volume, handle);
   SetStreamSoundPosition(position, handle);
   SetSoundHandleFrequency(frequency, handle);
@@ -341,8 +357,7 @@ int SetStreamLoopStart(SoundRecord* record, int sample) {
   }
   StreamSoundSource& source = record->sources[0];
   source.loopStartSample = sample;
-  source.decoder.loopStartBytes =
-      sample * (record->format.blockAlign ? record->format.blockAlign : 1);
+  source.decoder.loopStartBytes = sample * BlockAlign(record);
   source.loopCount = -1;
   return 0;
 }

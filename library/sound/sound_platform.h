@@ -1,5 +1,5 @@
 // What the sound code needs of the rest of the library while it waits: one
-// message pass, a sleep, and the fatal exit. Declared here so that units
+// message pass and a sleep. Declared here so that units
 // without Windows calls can wait for a sound.
 #ifndef OMBREL_SOUND_SOUND_PLATFORM_H
 #define OMBREL_SOUND_SOUND_PLATFORM_H
@@ -8,6 +8,5 @@
 // application is ending.
 int RunSoundMessagePass();
 void SleepSoundThread(int milliseconds);
-[[noreturn]] void ExitSoundWithError(const char* text);
 
 #endif

@@ -40,10 +40,6 @@ uint8_t* NextSpace(LockRegions* regions, int** left) {
   return nullptr;
 }
 
-int BlockAlign(const SoundRecord* record) {
-  return record->format.blockAlign ? record->format.blockAlign : 1;
-}
-
 int AverageBytes(const SoundRecord* record) {
   return static_cast<int>(record->format.avgBytesPerSec);
 }

@@ -20,10 +20,6 @@ void DiscardStreamSource(StreamSoundSource* source) {
 
 namespace {
 
-int BlockAlign(const SoundRecord* record) {
-  return record->format.blockAlign ? record->format.blockAlign : 1;
-}
-
 SoundRecord* GetStreamRecord(int handle) {
   SoundRecord* record = GetSoundRecord(handle);
   return record && record->kind == kSoundKindStream ? record : nullptr;
@@ -86,8 +82,9 @@ int OpenCopiedSource(const SourceStream& stream, StreamSoundSource* source) {
 }
 
 // Sets up the ring of a stream's first source: another stream's ring of the
-// same format when one is offered, else its own.
-void SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
+// same format when one is offered, else its own; -1 when the device refuses
+// the ring.
+int SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
   SoundRecord* shared = GetStreamRecord(sharedHandle);
   if (shared && shared != record && shared->bufferOwner == -1 &&
       memcmp(&shared->format, &record->format, sizeof record->format) == 0) {
@@ -98,8 +95,10 @@ void SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
     ++shared->borrowerCount;
     record->ringBytes = shared->ringBytes;
   } else {
-    CreateSoundHandleBuffers(-1, &record->format, StreamRingBytes(record->format), kSoundKindStream,
-                             1, handle);
+    if (CreateSoundHandleBuffers(-1, &record->format, StreamRingBytes(record->format),
+                                 kSoundKindStream, 1, handle) != 0) {
+      return -1;
+    }
     record->bufferOwner = -1;
     record->ringBytes = StreamRingBytes(record->format);
   }
@@ -107,6 +106,7 @@ void SetUpStreamRing(int handle, SoundRecord* record, int sharedHandle) {
   record->borrowerCount = 0;
   record->bufferUser = -1;
   record->deletePending = 0;
+  return 0;
 }
 
 // The stream whose record owns the ring this one plays through.
@@ -225,7 +225,11 @@ int InstallStreamSource(int handle, SoundRecord* record, StreamSoundSource* sour
   }
   if (record->sourceCount == 0) {
     record->format = source->decoder.outFormat;
-    SetUpStreamRing(handle, record, sharedHandle);
+    if (SetUpStreamRing(handle, record, sharedHandle) != 0) {
+      record->format = WaveFormat{};
+      DiscardStreamSource(source);
+      return -1;
+    }
   }
   source->loopCount = static_cast<int8_t>(loopCount);
   record->sources[record->sourceCount] = *source;
@@ -303,15 +307,16 @@ int AddStreamSoundFile(const char* path, int loopCount, int handle, int sourceKi
     if (!GetSoundRecord(handle)) return -1;
   }
   const StreamHandle file = OpenStream(path, 0, 1, 0);
+  // The log adds the line feed that ends these texts.
   if (!file) {
-    AppendLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
+    AppendLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s ", path);
     return -1;
   }
   const SourceStream stream = MakeSourceStream(GetFileStreamOps(), reinterpret_cast<void*>(file));
   int keeps = 1;
   if (AddStreamSource(&stream, loopCount, handle, sourceKind, &keeps, sharedHandle, true) != 0) {
     CloseStream(file);
-    AppendLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
+    AppendLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s ", path);
     return -1;
   }
   if (keeps) CloseStream(file);
@@ -405,9 +410,11 @@ int PlayStreamSound(int handle, int playType, int restart) {
     }
     record->lastPlayType = playType;
     PrimeStreamSound(handle);
-    if (record->buffers[0].valid) ApplySoundSettings(record, &record->buffers[0]);
     // The stop above gave the ring up; it is claimed again for this play.
     if (AcquireStreamBuffer(handle, record, &buffer, 1) != 0) return -1;
+    // The settings go to the ring the stream plays through, which for a
+    // stream borrowing another's ring is not its own first buffer.
+    ApplySoundSettings(record, buffer);
     // The ring always loops; the refill decides when the sound ends.
     if (PlayOutputBuffer(buffer, 1) != 0) return -1;
   }

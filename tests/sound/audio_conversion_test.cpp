@@ -137,7 +137,12 @@ TEST(AudioConversionTest, GrabbedPcmGrowsInMegabyteSteps) {
 // sample grabber until the graph is stopped, and its waits end as the case
 // asks. At Stop it notes whether the conversion's PCM block still existed,
 // that is, whether the block outlived the streaming that writes into it.
-enum class GraphEnd { kQuitBeforeWaiting, kQuitWhileWaiting, kErrorAbort };
+// A graph that stalls hands over 20 samples and then nothing, and a graph
+// whose Run is refused streams nothing; neither ends on its own, but after
+// kStandInGivesUpMs of waits it reports a completed stream, so that a wait
+// without a bound comes back with a success the test sees.
+enum class GraphEnd { kQuitBeforeWaiting, kQuitWhileWaiting, kErrorAbort, kStalls, kRunRefused };
+constexpr DWORD kStandInGivesUpMs = 6000;
 
 class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEvent {
  public:
@@ -210,6 +215,8 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
 
   // IMediaControl: the stand-in streaming.
   STDMETHODIMP Run() override {
+    runAt_ = GetTickCount();
+    if (end_ == GraphEnd::kRunRefused) return E_FAIL;
     IBaseFilter* grabber = nullptr;
     if (FAILED(real_->FindFilterByName(L"SampleGrabber", &grabber))) return E_FAIL;
     grabber_ = grabber;
@@ -247,6 +254,11 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
   STDMETHODIMP GetEvent(LONG*, LONG_PTR*, LONG_PTR*, LONG) override { return E_ABORT; }
   STDMETHODIMP WaitForCompletion(LONG timeout, LONG* code) override {
     Sleep(static_cast<DWORD>(timeout) / 10);
+    if (end_ == GraphEnd::kStalls || end_ == GraphEnd::kRunRefused) {
+      if (GetTickCount() - runAt_ < kStandInGivesUpMs) return E_ABORT;
+      *code = 1;  // EC_COMPLETE
+      return S_OK;
+    }
     if (delivered < 20) return E_ABORT;
     if (end_ == GraphEnd::kErrorAbort) {
       *code = 3;  // EC_ERRORABORT
@@ -263,6 +275,10 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
   static DWORD WINAPI Stream(void* self) {
     auto* graph = static_cast<StandInGraph*>(self);
     while (!graph->stop_) {
+      if (graph->end_ == GraphEnd::kStalls && delivered >= 20) {
+        Sleep(1);
+        continue;
+      }
       graph->input_->Receive(graph->sample_.get());
       InterlockedIncrement(reinterpret_cast<volatile LONG*>(&delivered));
     }
@@ -295,6 +311,7 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
   FilledSample sample_{65536, 0x33};
   HANDLE thread_ = nullptr;
   volatile int stop_ = 0;
+  DWORD runAt_ = 0;
 };
 
 GraphEnd StandInGraph::end = GraphEnd::kErrorAbort;
@@ -345,6 +362,40 @@ TEST(AudioConversionTest, GivingUpStopsTheGraphBeforeFreeingThePcm) {
     EXPECT_GT(StandInGraph::delivered, 0);
     EXPECT_TRUE(StandInGraph::pcmLiveAtStop);
     EXPECT_NE(log.Read().find(c.text), std::string::npos) << log.Read();
+    EXPECT_EQ(decoder.memory.pcm, nullptr);
+    EXPECT_EQ(CurrentMemoryTotals(), before);
+  }
+}
+
+// A graph that neither ends nor hands over any more PCM is given up once
+// the bound has passed without progress, and one whose Run is refused at
+// once; both fail the load with the conversion's error text and leave
+// nothing behind.
+TEST(AudioConversionTest, AGraphThatStallsOrDoesNotRunFailsTheLoad) {
+  SoundSystemScope sound;
+  const SoundBytes wave = MakePcmWave(2, 22050, 16, ToneSamples16(22050, 2, 22050, 440));
+  constexpr DWORD kStallLimitMs = 300;
+  auto& create = GetSystemState().dlls.ole32.CoCreateInstance;
+  platformCreate = create;
+  for (const GraphEnd end : {GraphEnd::kStalls, GraphEnd::kRunRefused}) {
+    SCOPED_TRACE(end == GraphEnd::kStalls ? "stalls" : "Run refused");
+    StandInGraph::end = end;
+    StandInGraph::delivered = 0;
+    const MemoryTotals before = CurrentMemoryTotals();
+    LogCapture log;
+    MemoryStream* memory = OpenMemoryStream(wave.data(), static_cast<int>(wave.size()));
+    SoundDecoder decoder = {};
+    decoder.stream = MakeSourceStream(GetMemoryStreamOps(), memory);
+    create = CreateWithStandInGraph;
+    const DWORD start = GetTickCount();
+    const int result = OpenDirectShowDecoderWithin(&decoder, kStallLimitMs);
+    const DWORD took = GetTickCount() - start;
+    create = platformCreate;
+    CloseMemoryStream(memory);
+    EXPECT_EQ(result, -1);
+    EXPECT_LT(took, kStandInGivesUpMs) << "the wait was not bounded";
+    EXPECT_EQ(StandInGraph::delivered, end == GraphEnd::kStalls ? 20 : 0);
+    EXPECT_NE(log.Read().find("MP3変換の途中でエラーが発生しました"), std::string::npos) << log.Read();
     EXPECT_EQ(decoder.memory.pcm, nullptr);
     EXPECT_EQ(CurrentMemoryTotals(), before);
   }

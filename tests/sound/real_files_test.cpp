@@ -228,7 +228,13 @@ TEST_F(RealFilesTest, TrimmedMp3LoopsBackThroughTheParkedConversion) {
     // decodes at most that much again.
     EXPECT_GE(looping.get()->acm.parkedProduced, kLoopBytes - 10240);
     EXPECT_LE(looping.get()->acm.parkedProduced, kLoopBytes);
+    // The loop-back reads nothing before the parked place: on the last pass
+    // the compressed data before it is wiped while the decoder goes back.
+    AcmDecoderState& acm = looping.get()->acm;
+    const SoundBytes data(acm.data, acm.data + acm.dataBytes);
+    if (pass == 1) memset(acm.data, 0, static_cast<size_t>(acm.parkedSourcePosition));
     SeekSoundDecoder(looping.get(), kLoopStart);
+    memcpy(acm.data, data.data(), data.size());
     EXPECT_EQ(looping.get()->outPos, kLoopBytes);
     played = looping.ReadAll();
     ASSERT_EQ(played.size(), straight.size() - kLoopBytes);
@@ -530,6 +536,22 @@ TEST_F(RealFilesTest, MoviesPlayThroughTheMediaGraphToTheirEndAndLoop) {
   }
 }
 
+// A movie opened and closed without ever running lets go of its graph
+// cleanly, and knows its length from the graph all the same.
+TEST_F(RealFilesTest, AMovieThatNeverRanClosesCleanly) {
+  BindComForSound();
+  for (const MediaGraphMovie& c : kMediaGraphMovies) {
+    SCOPED_TRACE(c.file);
+    LogCapture log;
+    const int movie = OpenMovie(RealFile(c.file).c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(movie, -1) << log.Read();
+    EXPECT_EQ(GetMovieRecord(movie)->duration, kMovieDuration);
+    EXPECT_EQ(GetMovieRecord(movie)->stopPosition, kMovieDuration);
+    EXPECT_EQ(CloseMovieHandle(movie), 0);
+    EXPECT_EQ(GetMovieRecord(movie), nullptr);
+  }
+}
+
 // The same movies loaded as graphs, as a game loads them: each pass draws
 // the graph on the screen, which brings the movie's frame into it, and reads
 // the screen back. The frames the graph shows are the source frames within
@@ -623,6 +645,27 @@ TEST_F(RealMovieGraphTest, AMovieLoadedAsAGraphShowsItsFramesInTheGraph) {
     EXPECT_LE(largest(), c.tolerance) << Listed(looped);
     EXPECT_EQ(RemoveGraph(graph, 0), 0);
     EXPECT_EQ(GetMovieRecord(movie), nullptr) << "the movie is closed with its graph";
+  }
+}
+
+// A movie loaded as a graph, drawn a few times and removed without ever
+// running: the graph goes with its movie, and the program goes on.
+TEST_F(RealMovieGraphTest, AMovieGraphThatNeverRanIsRemovedCleanly) {
+  for (const MediaGraphMovie& c : kMediaGraphMovies) {
+    SCOPED_TRACE(c.file);
+    LogCapture log;
+    const int graph = LoadGraphFile(RealFile(c.file).c_str(), 0, 0, 0);
+    ASSERT_NE(graph, -1) << log.Read();
+    const int movie = GetGraphRecord(graph)->movie;
+    ASSERT_NE(GetMovieRecord(movie), nullptr);
+    EXPECT_EQ(GetMovieRecord(movie)->duration, kMovieDuration);
+    for (int pass = 0; pass < 5; ++pass) {
+      ClearDrawTarget(nullptr);
+      EXPECT_EQ(PutGraph(0, 0, graph, 0), 0);
+      Sleep(5);
+    }
+    EXPECT_EQ(RemoveGraph(graph, 0), 0);
+    EXPECT_EQ(GetMovieRecord(movie), nullptr);
   }
 }
 

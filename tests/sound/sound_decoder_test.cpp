@@ -271,6 +271,21 @@ TEST_F(SoundDecoderTest, AcmLoopBackMatchesALinearDecode) {
     SeekSoundDecoder(looping.get(), loopStartSample);
     EXPECT_EQ(looping->outPos, loopBytes);
   }
+  // A loop-back converts again only what lies between the parked place and
+  // the loop start: with the compressed data before the parked place wiped,
+  // the loop still comes back to the same samples.
+  const SoundBytes played = looping.ReadAll();
+  ASSERT_EQ(played.size(), reference.size() - loopBytes);
+  const SoundBytes data(looping->acm.data, looping->acm.data + looping->acm.dataBytes);
+  const int parkedAt = looping->acm.parkedSourcePosition;
+  ASSERT_GT(parkedAt, 0);
+  memset(looping->acm.data, 0, static_cast<size_t>(parkedAt));
+  SeekSoundDecoder(looping.get(), loopStartSample);
+  memcpy(looping->acm.data, data.data(), data.size());
+  EXPECT_EQ(looping->outPos, loopBytes);
+  const SoundBytes again = looping.ReadAll();
+  ASSERT_EQ(again.size(), reference.size() - loopBytes);
+  EXPECT_TRUE(std::equal(again.begin(), again.end(), reference.begin() + loopBytes));
 }
 
 TEST_F(SoundDecoderTest, DisableMaskSkipsOpenersAndTheFallbackTakesTheRest) {

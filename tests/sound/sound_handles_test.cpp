@@ -4,6 +4,10 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <dsound.h>
+
+#include <stdarg.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -36,8 +40,43 @@ TEST(SoundHandlesTest, NothingWorksBeforeStartUp) {
   EXPECT_EQ(DeleteAllSoundHandles(0), -1);
 }
 
+// Lines of the log text from the one that starts with `first` to the one
+// that starts with `last`, each with its time taken off.
+std::vector<std::string> LogLinesBetween(const std::string& text, const std::string& first,
+                                         const std::string& last) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  bool inside = false;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 2;
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) line = line.substr(colon + 1);
+    if (line.compare(0, first.size(), first) == 0) inside = true;
+    if (inside) lines.push_back(line);
+    if (inside && line.compare(0, last.size(), last) == 0) break;
+  }
+  return lines;
+}
+
+std::string Formatted(const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+// Start-up logs, line by line: the steps, then one level deeper the device
+// with its capabilities (a line per enumerated device one level deeper
+// still), and the end; shut-down logs its end.
 TEST(SoundHandlesTest, StartsOnceLogsTheDeviceAndEnds) {
   LogCapture log;
+  DSCAPS caps = {};
+  caps.dwSize = sizeof caps;
   {
     SoundSystemScope sound;
     ASSERT_EQ(sound.result(), 0);
@@ -45,16 +84,50 @@ TEST(SoundHandlesTest, StartsOnceLogsTheDeviceAndEnds) {
     EXPECT_EQ(InitializeSoundSystem(), -1) << "a second start-up changes nothing";
     EXPECT_EQ(GetSoundSystemState().thread, nullptr) << "one processor: no sound thread";
     EXPECT_NE(GetSoundSystemState().silentBuffer, nullptr);
+    ASSERT_EQ(GetSoundSystemState().directSound->GetCaps(&caps), DS_OK);
   }
   EXPECT_FALSE(IsSoundSystemStarted());
   EXPECT_EQ(TerminateSoundSystem(), -1);
+  auto okOrNo = [&](DWORD flag) { return (caps.dwFlags & flag) ? "OK" : "NO"; };
+  const std::vector<std::string> expected = {
+      "DirectSound の初期化を行います",
+      "DirectSound インターフェースの取得を行います....  成功",
+      "引き続きインターフェースの初期化処理...  成功",
+      "\tDirectSound デバイスを列挙します",
+      Formatted("\t最大サンプリングレート:%.2fKHz 最小サンプリングレート:%.2fKHz "
+                "総サウンドメモリ領域:%.2fKB 空きサウンドメモリ領域:%.2fKB ",
+                caps.dwMaxSecondarySampleRate / 1000.0, caps.dwMinSecondarySampleRate / 1000.0,
+                caps.dwTotalHwMemBytes / 1024.0, caps.dwFreeHwMemBytes / 1024.0),
+      "\t利用可能サンプリング精度",
+      Formatted("\t プライマリ １６bit = %s  ８bit = %s  セカンダリ １６bit = %s  ８bit = %s ",
+                okOrNo(DSCAPS_PRIMARY16BIT), okOrNo(DSCAPS_PRIMARY8BIT),
+                okOrNo(DSCAPS_SECONDARY16BIT), okOrNo(DSCAPS_SECONDARY8BIT)),
+      "\t利用可能チャンネル",
+      Formatted("\t プライマリ MONO = %s  STEREO = %s  セカンダリ MONO = %s  STEREO = %s ",
+                okOrNo(DSCAPS_PRIMARYMONO), okOrNo(DSCAPS_PRIMARYSTEREO),
+                okOrNo(DSCAPS_SECONDARYMONO), okOrNo(DSCAPS_SECONDARYSTEREO)),
+      "DirectSound の初期化は正常に終了しました",
+  };
   const std::string text = log.Read();
-  for (const char* line :
-       {"DirectSound の初期化を行います\r\n", "DirectSound デバイスを列挙します\r\n",
-        "モジュール名:", "利用可能チャンネル\r\n", "DirectSound の初期化は正常に終了しました\r\n",
-        "DirectSound の終了処理は正常に終了しました\r\n"}) {
-    EXPECT_NE(text.find(line), std::string::npos) << line;
+  std::vector<std::string> lines =
+      LogLinesBetween(text, "DirectSound の初期化を行います", "DirectSound の初期化は正常に終了しました");
+  // The devices: at least the default one, each as "モジュール名:" with the
+  // module right-aligned in 15 columns.
+  const std::string device = "\t\tモジュール名:";
+  int devices = 0;
+  for (auto line = lines.begin(); line != lines.end();) {
+    if (line->compare(0, device.size(), device) == 0) {
+      EXPECT_NE(line->find("  ドライバ記述:"), std::string::npos) << *line;
+      EXPECT_GE(line->find("  ドライバ記述:"), device.size() + 15) << *line;
+      line = lines.erase(line);
+      ++devices;
+    } else {
+      ++line;
+    }
   }
+  EXPECT_GE(devices, 1);
+  EXPECT_EQ(lines, expected) << text;
+  EXPECT_NE(text.find("DirectSound の終了処理は正常に終了しました\r\n"), std::string::npos);
 }
 
 TEST(SoundHandlesTest, PrimaryFormatFollowsTheDevice) {
@@ -206,6 +279,44 @@ TEST(SoundHandlesTest, ABorrowedRingOutlivesItsDelete) {
   EXPECT_EQ(DeleteSoundHandle(borrower, 0), 0);
   EXPECT_EQ(GetSoundRecord(owner), nullptr);
   EXPECT_EQ(GetSoundSystemState().sounds.count, 0);
+}
+
+// A stream that plays through another's ring sounds with its own volume, pan
+// and frequency, and the owner, played again, with its own.
+TEST(SoundHandlesTest, ABorrowerPlaysTheRingWithItsOwnSettings) {
+  SoundSystemScope sound({.processorCount = 1, .softwareBuffers = false});
+  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(20000, 3));
+  const int size = static_cast<int>(wave.size());
+  const int owner = AddSoundData(-1);
+  const int borrower = AddSoundData(-1);
+  ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, owner, kSourceFileImage, -1), 0);
+  ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, borrower, kSourceFileImage, owner), 0);
+  ASSERT_EQ(GetSoundRecord(borrower)->bufferOwner, owner);
+  const struct Settings {
+    int handle, volume, pan, frequency;
+  } plays[] = {{owner, 9000, -3000, 8000}, {borrower, 4000, 2500, 11025}, {owner, 9000, -3000, 8000}};
+  for (const Settings& s : {plays[0], plays[1]}) {
+    ASSERT_EQ(SetSoundHandleVolume(s.volume, s.handle), 0);
+    ASSERT_EQ(SetSoundHandlePan(s.pan, s.handle), 0);
+    ASSERT_EQ(SetSoundHandleFrequency(s.frequency, s.handle), 0);
+  }
+  SoundOutputBuffer* ring = &GetSoundRecord(owner)->buffers[0];
+  for (const Settings& s : plays) {
+    SCOPED_TRACE(s.handle == owner ? "the owner" : "the borrower");
+    ASSERT_EQ(PlaySoundHandle(s.handle, kSoundPlayLoop, 1), 0);
+    int volume = 0, pan = 0, frequency = 0;
+    GetOutputBufferVolume(ring, &volume);
+    GetOutputBufferPan(ring, &pan);
+    GetOutputBufferFrequency(ring, &frequency);
+    // The device's volume is in hundredths of a decibel below full.
+    EXPECT_EQ(volume, s.volume - 10000);
+    EXPECT_EQ(pan, s.pan);
+    EXPECT_EQ(frequency, s.frequency);
+    EXPECT_EQ(GetSoundHandleVolume(s.handle), s.volume);
+    StopSoundHandle(s.handle);
+  }
+  DeleteSoundHandle(borrower, 0);
+  DeleteSoundHandle(owner, 0);
 }
 
 TEST(SoundHandlesTest, AReleasedBufferRefusesEveryOperation) {

@@ -79,6 +79,7 @@ TEST(SoundLoadingTest, FailuresAreLoggedAndLeaveNothingBehind) {
   EXPECT_EQ(FromMemory(wave, 11), -1);
   SetSoundCreateType(kSoundCreateStreamFile);
   EXPECT_EQ(LoadSoundFileToHandle("noise.bin", 1, -1), -1);
+  EXPECT_EQ(LoadSoundFileToHandle("missing.wav", 1, -1), -1);
   SetSoundCreateType(kSoundCreateMemory);
   EXPECT_EQ(GetSoundSystemState().sounds.count, 0);
   EXPECT_EQ(CurrentMemoryTotals(), before);
@@ -89,6 +90,13 @@ TEST(SoundLoadingTest, FailuresAreLoggedAndLeaveNothingBehind) {
                            "右記の音声ファイルのロードに失敗しました_2：noise.bin",
                            "右記のＷＡＶファイルのセットアップに失敗しました：noise.bin"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  // Each of these texts ends its line once.
+  for (const char* line : {"右記のＷＡＶファイルのセットアップに失敗しました：noise.bin \r\n",
+                           "右記のＷＡＶファイルのロードに失敗しました：missing.wav \r\n"}) {
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_NE(text.compare(at + strlen(line), 2, "\r\n"), 0) << line << " ends with an empty line";
   }
 }
 
@@ -112,6 +120,34 @@ TEST(SoundLoadingTest, ALoopPositionTurnsAMemorySoundIntoAStream) {
   EXPECT_EQ(GetSoundHandlePan(handle), 2500);
   EXPECT_EQ(GetSoundTotalSamples(handle), 6 * 44100);
   EXPECT_EQ(SetSoundLoopPositionMs(10, 0x10000000 | 0x7FF), -1);
+}
+
+// A conversion whose stream source cannot be opened (here every decoder is
+// switched off) fails and leaves the memory sound as it was: its data, its
+// buffers and its settings, and it plays.
+TEST(SoundLoadingTest, AConversionThatCannotOpenItsSourceLeavesTheSound) {
+  SoundSystemScope sound;
+  const SoundBytes pcm = PatternBytes(2 * 8000, 9);
+  const int handle = FromMemory(MakePcmWave(1, 8000, 16, pcm), 3);
+  ASSERT_NE(handle, -1);
+  ASSERT_EQ(SetSoundHandlePan(-4000, handle), 0);
+  const int pan = GetSoundHandlePan(handle);
+  LogCapture log;
+  SetSoundDecoderDisableMask(0x1F);
+  EXPECT_EQ(ConvertSoundHandleToStream(handle), -1);
+  EXPECT_EQ(SetSoundLoopPositionSamples(100, handle), -1);
+  SetSoundDecoderDisableMask(0);
+  EXPECT_NE(log.Read().find("ストリームサウンドハンドルの作成に失敗しました\r\n"), std::string::npos);
+  const SoundRecord* record = GetSoundRecord(handle);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->kind, kSoundKindMemory);
+  EXPECT_EQ(record->bufferCount, 3);
+  ASSERT_EQ(record->pcmBytes, static_cast<int>(pcm.size()));
+  EXPECT_EQ(memcmp(record->pcm, pcm.data(), pcm.size()), 0);
+  EXPECT_EQ(GetSoundHandlePan(handle), pan);
+  EXPECT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
+  EXPECT_EQ(CheckSoundHandlePlaying(handle), 1);
+  EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
 }
 
 TEST(SoundLoadingTest, WaveImageLayout) {
@@ -190,6 +226,12 @@ class RealTimeRing {
 
 // Longer than the queue a stream keeps (7/8 s at most).
 constexpr DWORD kLongLoadMs = 1200;
+// A playing stream is refilled once less than 3/4 s is queued, by a sound
+// thread that wakes every 30 ms; the queue dips below 3/4 s only by what a
+// late wake-up on a busy machine costs. A load that held the refill off for
+// a few hundred milliseconds (a long MP3 decoded under the sound lock takes
+// about 700 ms) would take the queue below this.
+constexpr int kQueueKeptMs = 500;
 
 // A file read from slow storage: every read waits before it reads.
 FileAccessTable plainFiles;
@@ -282,7 +324,7 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     EXPECT_EQ(GetSoundRecord(loaded)->kind, c.kind);
     EXPECT_EQ(GetSoundTotalSamples(loaded), c.seconds * 8000);
     printf("%s: the smallest queue while loading: %d ms\n", c.name, device.SmallestQueueMs());
-    EXPECT_GT(device.SmallestQueueMs(), 0);
+    EXPECT_GE(device.SmallestQueueMs(), kQueueKeptMs);
     DeleteSoundHandle(loaded, 0);
     DeleteSoundHandle(playing, 0);
   }
