@@ -98,7 +98,11 @@ for attempt in $(seq 1 "$attempts"); do
     > "$work/recording.raw" 2>"$work/parec.log" &
   record_pid=$!
   sleep 0.5
-  chrt -r 10 "$wine_run" --state "$wine_state" --capture "$probe" play
+  # Wine's stream asks the server for 30 ms of queue; a client held up any
+  # longer, as beside busy processes, leaves the sink without data. With half
+  # a second queued the server reported no underrun in recordings beside four
+  # busy processes that otherwise had 13 to 46 each.
+  PULSE_LATENCY_MSEC=500 chrt -r 10 "$wine_run" --state "$wine_state" --capture "$probe" play
   sleep 0.5
   kill "$record_pid" 2>/dev/null || true
   wait "$record_pid" 2>/dev/null || true
