@@ -39,8 +39,12 @@ static_assert(kLoopStartFrame == kLoopStartMs * kRate / 1000);
 // the compared span on a ring boundary, where the refill's two lock regions
 // meet and an error would hide in the wrap.
 static_assert(kEndFrame % kRingFrames == kRingFrames / 2);
-constexpr int kPlayMilliseconds = 7000;
-constexpr int kComparedFrames = kRate * 13 / 2;  // 6.5 s of the 7 s played
+// The sound reaches the sink as late as the device's queue is long (half a
+// second as the check sets it up), and what is still queued when the sound
+// stops is never played: the first 6.5 s of the sound are compared, of 8 s
+// played.
+constexpr int kPlayMilliseconds = 8000;
+constexpr int kComparedFrames = kRate * 13 / 2;
 constexpr bool NoSeamOnRingBoundary() {
   for (int seam = kEndFrame; seam < kComparedFrames; seam += kLoopFrames) {
     if (seam % kRingFrames == 0) return false;
