@@ -4,16 +4,20 @@
 # with parec while the probe plays in real time under Wine, then has the
 # probe compare the recording with the sound. A recording during which the
 # server ran out of the probe's data is made again, up to five times. The
-# last recording is kept as a WAV under the artefacts folder.
+# last recording is kept as a WAV under the artefacts folder, beside the
+# server's log.
 #   device_capture_check.sh WINE_RUN WINE_STATE PROBE ARTIFACT_DIR
 set -euo pipefail
 wine_run=$1 wine_state=$2 probe=$3 artifacts=$4
 for tool in pulseaudio parec pactl sox chrt; do
   command -v "$tool" >/dev/null || { echo "device capture: $tool is not installed" >&2; exit 1; }
 done
+mkdir -p "$artifacts"
 work=$(mktemp -d /tmp/ombrel-capture.XXXXXX)
 server_pid="" record_pid="" wineserver_pid=""
 cleanup() {
+  # The server's log tells what the device did during each recording.
+  cp "$work/server.log" "$artifacts/device_capture_server.log" 2>/dev/null || true
   [ -n "$wineserver_pid" ] && chrt -o -p 0 "$wineserver_pid" 2>/dev/null || true
   [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
@@ -29,7 +33,7 @@ trap cleanup EXIT
 export HOME=$work XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config
 export PULSE_SERVER=unix:$work/native
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  --log-level=debug --log-target=file:"$work/server.log" \
+  --log-level=debug --log-time=1 --log-target=file:"$work/server.log" \
   --load="module-native-protocol-unix socket=$work/native auth-anonymous=1" \
   --load="module-null-sink sink_name=capture rate=44100 channels=2 format=s16le norewinds=1" \
   </dev/null >/dev/null 2>&1 &
@@ -90,7 +94,6 @@ underruns() {
     END { if (seen) print count + 0 }'
 }
 
-mkdir -p "$artifacts"
 attempts=5
 for attempt in $(seq 1 "$attempts"); do
   first_line=$(($(wc -l < "$work/server.log") + 1))
