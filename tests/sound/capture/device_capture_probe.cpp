@@ -62,8 +62,10 @@ static_assert(NoSeamOnRingBoundary());
 // back what it was given. A hiccup of the device (a wake-up missed, the
 // processor held up) then leaves the sink playing silence until the mixer's
 // queue is topped up again, or lets the device clock run past what it was
-// too late to hand on; either lasts less than the queue, 60 ms. A silent gap
-// or a dropped stretch longer than that is lost data. The library's own ways
+// too late to hand on; either lasts less than the queue, 60 ms. (A client
+// held up longer leaves the sound server without data; the server names that
+// underrun, and the check records again rather than judge the recording.) A
+// silent gap or a dropped stretch longer than that is lost data. The library's own ways
 // of going wrong look different at any length: it writes silence in whole
 // passes of 1/8 s, a late refill replays stale data, and a wrong loop-back
 // misplaces the seam; each fails whatever its length.
