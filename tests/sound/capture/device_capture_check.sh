@@ -96,7 +96,7 @@ underruns() {
 
 attempts=5
 for attempt in $(seq 1 "$attempts"); do
-  first_line=$(($(wc -l < "$work/server.log") + 1))
+  first_line=$(awk 'END { print NR + 1 }' "$work/server.log")
   parec -d capture.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 \
     > "$work/recording.raw" 2>"$work/parec.log" &
   record_pid=$!
