@@ -39,8 +39,12 @@ static_assert(kLoopStartFrame == kLoopStartMs * kRate / 1000);
 // the compared span on a ring boundary, where the refill's two lock regions
 // meet and an error would hide in the wrap.
 static_assert(kEndFrame % kRingFrames == kRingFrames / 2);
-constexpr int kPlayMilliseconds = 7000;
-constexpr int kComparedFrames = kRate * 13 / 2;  // 6.5 s of the 7 s played
+// The sound reaches the sink as late as the device's queue is long (half a
+// second as the check sets it up), and what is still queued when the sound
+// stops is never played: the first 6.5 s of the sound are compared, of 8 s
+// played.
+constexpr int kPlayMilliseconds = 8000;
+constexpr int kComparedFrames = kRate * 13 / 2;
 constexpr bool NoSeamOnRingBoundary() {
   for (int seam = kEndFrame; seam < kComparedFrames; seam += kLoopFrames) {
     if (seam % kRingFrames == 0) return false;
@@ -58,8 +62,10 @@ static_assert(NoSeamOnRingBoundary());
 // back what it was given. A hiccup of the device (a wake-up missed, the
 // processor held up) then leaves the sink playing silence until the mixer's
 // queue is topped up again, or lets the device clock run past what it was
-// too late to hand on; either lasts less than the queue, 60 ms. A silent gap
-// or a dropped stretch longer than that is lost data. The library's own ways
+// too late to hand on; either lasts less than the queue, 60 ms. (A client
+// held up longer leaves the sound server without data; the server names that
+// underrun, and the check records again rather than judge the recording.) A
+// silent gap or a dropped stretch longer than that is lost data. The library's own ways
 // of going wrong look different at any length: it writes silence in whole
 // passes of 1/8 s, a late refill replays stale data, and a wrong loop-back
 // misplaces the seam; each fails whatever its length.
