@@ -28,6 +28,8 @@ constexpr int kLevelUpLineBytes = 480;
 // The debug setting that changes enemy attacks: 1 turns each enemy's attack
 // into a single pause, 2 halves the damage.
 constexpr int kEnemyAttackSkip = 1;
+// An enemy's choice of target carries no command yet.
+constexpr BattleCommand kNoCommand = static_cast<BattleCommand>(0);
 
 int ReadEnemyAttackSetting() { return ReadDebugSetting("Battle", "EnemyAtack", 0); }
 
@@ -95,7 +97,7 @@ int CBattle::Start(const BattleParam& newParam) {
   cmdWindow.height = 70;
   cmdWindow.CopyWindowSkin();
   windows.push_back(&cmdWindow);
-  subWindow.Init(this);
+  subWindow.Init(this, &cmdWindow);
   windows.push_back(&subWindow);
   infoWindow.x = 20;
   infoWindow.y = 5;
@@ -195,9 +197,14 @@ void CBattle::UpdateFight(const CManipulator& keyboard) {
     CEnemy& enemy = *enemies[i];
     enemy.Update();
     if (enemy.values.atbGauge >= 100 && enemy.queued == 0 && enemy.poseFrames == 0) {
-      actions.Push(1, std::make_unique<BattleAction>(
-                          BattleAction{ACTION_ENEMY_SELECT, 0, kEnemySelectDelay,
-                                       static_cast<BattleCommand>(0), static_cast<int32_t>(i), 0}));
+      actions.Push(1, std::make_unique<BattleAction>(BattleAction{
+                          .type = ACTION_ENEMY_SELECT,
+                          .queuedClock = 0,
+                          .delay = kEnemySelectDelay,
+                          .command = kNoCommand,
+                          .actor = static_cast<int32_t>(i),
+                          .target = 0,
+                      }));
       enemy.queued = 1;
     }
   }
@@ -403,14 +410,21 @@ void CBattle::OnSelect(CFrameWindow* window, int value) {
   if (window == nullptr && targetSelection != 0 && commandingMember != -1) {
     printf("敵選択完了 → 攻撃実行 [%d]\n", commandingMember);
     actions.Push(0, std::make_unique<BattleAction>(BattleAction{
-                        ACTION_PLAYER_EXEC, 0, kPlayerExecDelay, CMD_FIGHT, commandingMember, value}));
+                        .type = ACTION_PLAYER_EXEC,
+                        .queuedClock = 0,
+                        .delay = kPlayerExecDelay,
+                        .command = CMD_FIGHT,
+                        .actor = commandingMember,
+                        .target = value,
+                    }));
     targetSelection = 0;
     if (CPlayerChar* member = Member(commandingMember)) member->battle.queuedAttack = 1;
     CloseCommandMenu();
-    // An attacker is let go at once: its queued attack keeps it out of the
-    // ready queue until the attack has ended and its gauge refilled, and a
-    // member who fights alone must get its turns back.
-    commandingMember = -1;
+    // Its queued attack keeps the member out of the ready queue until the
+    // attack has ended and its gauge refilled; staying the commanding member
+    // keeps it out until another member has had the menu, unless nobody else
+    // can take it.
+    ReleaseLoneCommandingMember();
   }
 }
 
@@ -457,7 +471,13 @@ void CBattle::DoAction(const BattleAction& action) {
     const int chosen = param.party != nullptr ? enemy->SelectTarget(*param.party) : -1;
     printf("[%s] から [%d]へ こうげき\n", enemy->values.name, chosen);
     actions.Push(1, std::make_unique<BattleAction>(BattleAction{
-                        ACTION_ENEMY_EXEC, 0, kEnemyExecDelay, CMD_ENEMY_ATTACK, action.actor, chosen}));
+                        .type = ACTION_ENEMY_EXEC,
+                        .queuedClock = 0,
+                        .delay = kEnemyExecDelay,
+                        .command = CMD_ENEMY_ATTACK,
+                        .actor = action.actor,
+                        .target = chosen,
+                    }));
     return;
   }
   if (action.type != ACTION_ENEMY_EXEC) return;

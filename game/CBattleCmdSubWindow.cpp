@@ -9,8 +9,10 @@ CBattleCmdSubWindow::CBattleCmdSubWindow() = default;
 
 CBattleCmdSubWindow::CBattleCmdSubWindow(CCursor* sharedCursor) : CMenuWindow(sharedCursor) {}
 
-int CBattleCmdSubWindow::Init(CCoWndManager* newOwner) {
+int CBattleCmdSubWindow::Init(CCoWndManager* newOwner, CBattleCmdWindow* menu) {
   owner = newOwner;
+  commandMenu = menu;
+  menu->subMenu = this;
   x = 115;
   y = 170;
   width = 90;
@@ -35,12 +37,7 @@ void CBattleCmdSubWindow::Control(const CManipulator& keyboard) {
   if (!active || !visible || owner == nullptr) return;
   if (keyboard.IsTriggered(KEY_LEFT)) {
     SetVisible(0);
-    for (CFrameWindow* window : owner->windows) {
-      if (auto* command = dynamic_cast<CBattleCmdWindow*>(window)) {
-        owner->SetFocus(command);
-        break;
-      }
-    }
+    owner->SetFocus(commandMenu);
     return;
   }
   if (keyboard.IsTriggered(KEY_Z)) {

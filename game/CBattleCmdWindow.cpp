@@ -36,14 +36,8 @@ void CBattleCmdWindow::Control(const CManipulator& keyboard) {
   CMenuWindow::Control(keyboard);
   if (!active || !visible || owner == nullptr) return;
   if (keyboard.IsTriggered(KEY_RIGHT)) {
-    // The sub-command menu is the battle's own, registered beside this one.
-    for (CFrameWindow* window : owner->windows) {
-      if (auto* sub = dynamic_cast<CBattleCmdSubWindow*>(window)) {
-        sub->SetVisible(1);
-        owner->SetFocus(sub);
-        break;
-      }
-    }
+    subMenu->SetVisible(1);
+    owner->SetFocus(subMenu);
     return;
   }
   if (keyboard.IsTriggered(KEY_Z)) {

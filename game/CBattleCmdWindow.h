@@ -6,6 +6,7 @@
 
 #include "CMenuWindow.h"
 
+class CBattleCmdSubWindow;
 class CCoWndManager;
 class CManipulator;
 
@@ -21,12 +22,14 @@ class CBattleCmdWindow : public CMenuWindow {
   // Row i holds command i unless it is 0 (then the row stays empty).
   void SetCommands(const int32_t commands[kBattleCommandRows]);
   // While active and visible: UP and DOWN move the cursor; RIGHT shows the
-  // sub-command menu of the owner's window list and focuses it; else Z
-  // reports a cancel and X the command under the cursor to the owner.
+  // sub-command menu and focuses it; else Z reports a cancel and X the
+  // command under the cursor to the owner.
   void Control(const CManipulator& keyboard) override;
 
   // The battle that gets the decisions; it places the window itself.
   CCoWndManager* owner = nullptr;
+  // Linked by the sub-command menu's Init.
+  CBattleCmdSubWindow* subMenu = nullptr;
 };
 
 #endif

@@ -63,7 +63,7 @@ void CEquipParamWindow::Draw() {
   for (const ParamRow& row : kRows) {
     const int current = member->params.*row.value;
     DrawStringDefaultFont(x + 6, y + row.y, row.label, COLOR_WHITE, 0);
-    snprintf(text, sizeof text, "%3d", current);
+    snprintf(text, sizeof text, "%3d…", current);
     DrawStringDefaultFont(x + 106, y + row.y, text, COLOR_WHITE, 0);
     ColorCode colour = COLOR_WHITE;
     if (candidate != nullptr) {

@@ -16,9 +16,9 @@ int CItemMenuWindow::Init(CCoWndManager* screen) {
   horizontal = 1;
   wrap = 0;
   ClearItems();
-  AddItem(0, 1, 25, 8, "つかう", 0, 0);
-  AddItem(1, 1, 90, 8, "せいとん", 0, 0);
-  AddItem(2, 1, 165, 8, "だいじなもの", 0, 0);
+  AddItem(ITEM_MENU_USE, 1, 25, 8, "つかう", 0, 0);
+  AddItem(ITEM_MENU_SORT, 1, 90, 8, "せいとん", 0, 0);
+  AddItem(ITEM_MENU_KEY_ITEMS, 1, 165, 8, "だいじなもの", 0, 0);
   return CopyWindowSkin();
 }
 

@@ -8,6 +8,13 @@
 
 class CCoWndManager;
 
+// The item screen's entries, by index.
+enum ItemMenuEntry : int32_t {
+  ITEM_MENU_USE = 0,
+  ITEM_MENU_SORT = 1,
+  ITEM_MENU_KEY_ITEMS = 2,
+};
+
 class CItemMenuWindow : public CMenuWindow {
  public:
   CItemMenuWindow();

@@ -66,24 +66,24 @@ void CItemWindow::OpenFromCamp() {
 void CItemWindow::OnSelect(CFrameWindow* window, int index) {
   if (window == &menu) {
     switch (index) {
-      case 0:
+      case ITEM_MENU_USE:
         list.keyItemFlag = 0;
         list.Refresh();
         SetFocus(&list);
         list.SetCursorIndex(0);
         break;
-      case 1:
+      case ITEM_MENU_SORT:
         list.keyItemFlag = 0;
         list.Refresh();
         party->SortItems();
         list.Refresh();
-        menu.SetCursorIndex(0);
+        menu.SetCursorIndex(ITEM_MENU_USE);
         break;
-      case 2:
+      case ITEM_MENU_KEY_ITEMS:
         list.SetCursorIndex(0);
         list.keyItemFlag = 1;
         list.Refresh();
-        menu.SetCursorIndex(2);
+        menu.SetCursorIndex(ITEM_MENU_KEY_ITEMS);
         break;
       default:
         break;
@@ -110,16 +110,16 @@ void CItemWindow::OnSelect(CFrameWindow* window, int index) {
     CUseItem& use = *CUseItem::GetInstance();
     int used = 0;
     switch (itemInUse.id) {
-      case 1:
+      case ITEM_RECOVER_HP:
         used = use.RecoverHP(index);
         break;
-      case 2:
+      case ITEM_CURE_POISON:
         used = use.CurePoison(index);
         break;
-      case 3:
+      case ITEM_RECOVER_MP:
         used = use.RecoverMP(index);
         break;
-      case 5:
+      case ITEM_REVIVE:
         used = use.Revive(index);
         break;
       default:
@@ -140,7 +140,7 @@ void CItemWindow::OnCancel(CFrameWindow* window) {
     owner->ShowAgain();
   } else if (window == &list) {
     SetFocus(&menu);
-    menu.SetCursorIndex(0);
+    menu.SetCursorIndex(ITEM_MENU_USE);
   } else if (window == &targetWindow) {
     targetWindow.SetVisible(0);
     SetFocus(&list);

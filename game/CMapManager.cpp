@@ -174,7 +174,12 @@ void CMapManager::CheckFront(int direction) {
 }
 
 void CMapManager::ExecObjectEvent(CMapObject* object) {
-  CGame::GetInstance()->PushMode(MODE_EVENT);
+  CGame* game = CGame::GetInstance();
+  // While a battle's mosaic runs the event's first wait would replace the
+  // one the battle starts from, and the battle would be lost. A floor event
+  // starts once the battle is over, the player still standing on it.
+  if (game->waitState == WAIT_BATTLE) return;
+  game->PushMode(MODE_EVENT);
   if (eventRunner != nullptr) eventRunner->ExecObject(object);
 }
 

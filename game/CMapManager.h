@@ -66,7 +66,8 @@ class CMapManager {
   bool GetNextCell(int* outX, int* outY, int x, int y, int direction) const;
   // Talks to the object in front of the player, across counters.
   void CheckFront(int direction);
-  // Enters event mode and runs the object's script.
+  // Enters event mode and runs the object's script; nothing while a battle
+  // waits for its mosaic to end.
   void ExecObjectEvent(CMapObject* object);
   // One frame of every map object.
   void UpdateObjects();

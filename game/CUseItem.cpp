@@ -10,6 +10,7 @@ constexpr int kHealBase = 45;
 constexpr int kMpBase = 25;
 constexpr int kSpread = 11;  // both add 0 to 10 at random
 constexpr int kRandomMax = 1000;
+constexpr int kFieldOnlyItemMap = 1;  // the map where ITEM_FIELD_ONLY can be used
 
 }  // namespace
 
@@ -24,13 +25,14 @@ CUseItem* CUseItem::GetInstance() {
 
 int CUseItem::CanUse(int itemId) const {
   switch (itemId) {
-    case 1:
-    case 2:
-    case 3:
-    case 5:
+    case ITEM_RECOVER_HP:
+    case ITEM_CURE_POISON:
+    case ITEM_RECOVER_MP:
+    case ITEM_REVIVE:
       return 1;
-    case 4:
-      return game != nullptr && game->GetMode() == MODE_FIELD && game->map.mapId == 1 ? 1 : 0;
+    case ITEM_FIELD_ONLY:
+      if (game == nullptr) return 0;
+      return game->GetMode() == MODE_FIELD && game->map.mapId == kFieldOnlyItemMap ? 1 : 0;
     default:
       return 0;
   }

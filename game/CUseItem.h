@@ -5,9 +5,20 @@
 #ifndef MOONLITCAIRN_CUSEITEM_H
 #define MOONLITCAIRN_CUSEITEM_H
 
+#include <stdint.h>
+
 class CBattle;
 class CGame;
 class CPlayerParty;
+
+// The ordinary items that can be used, by the effect they have.
+enum UsableItemId : int32_t {
+  ITEM_RECOVER_HP = 1,
+  ITEM_CURE_POISON = 2,
+  ITEM_RECOVER_MP = 3,
+  ITEM_FIELD_ONLY = 4,  // usable only on the field of one map, with no effect of its own
+  ITEM_REVIVE = 5,
+};
 
 class CUseItem {
  public:

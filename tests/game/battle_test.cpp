@@ -388,6 +388,49 @@ TEST_F(BattleTest, AMemberWithNoOtherLivingMemberWhoDefendsOrPassesGetsTheMenuAg
   }
 }
 
+TEST_F(BattleTest, AnAttackerWaitsForItsAttackItsGaugeAndAnotherMembersMenu) {
+  // The first member is ready at frame 50 and attacks at once: chosen at 54,
+  // run at 114, the hit at 154, back at 174 with an empty gauge, which is
+  // full again at 274. The second member's gauge is held back so that it is
+  // ready only at frame 350, after the first member's refill.
+  struct Case {
+    const char* what;
+    bool secondFalls;  // before the first member's choice
+    int nextMenu;      // the frame of the next menu after the attack
+    int nextSlot;      // and whose it is
+  };
+  const Case cases[] = {
+      {"another member yet to have the menu", false, 350, 1},
+      {"no other living member", true, 274, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    WriteSettings("PlayerATBSpeed=3\r\n");
+    StartBattle(2, 1);
+    CBattle& battle = Battle();
+    Member(0)->atbGauge = 50;
+    Member(1)->atbGauge = -250;
+    if (c.secondFalls) Member(1)->hp = 0;
+    ASSERT_EQ(RunUntil("[" + Name(0) + "] コマンド入力"), 50);
+    EXPECT_EQ(FightFirstTarget(), 54);
+    EXPECT_EQ(RunUntil("アクションリストチェック ロック 解除 Actor[0]"), 174);
+    EXPECT_EQ(RunUntil("コマンド入力", 400), c.nextMenu);
+    EXPECT_NE(m_events.back().trace.find("[" + Name(c.nextSlot) + "] コマンド入力"),
+              std::string::npos)
+        << m_events.back().trace;
+    EXPECT_EQ(battle.commandingMember, c.nextSlot);
+    EXPECT_EQ(Member(0)->atbGauge, 100) << "its gauge is full again";
+    if (c.secondFalls) continue;
+    // Another member has had the menu: the first one is queued again and
+    // takes the menu in the frame the second one passes.
+    Frame();
+    EXPECT_EQ(battle.readyQueue, std::list<int32_t>{0});
+    EXPECT_NE(ChooseSubCommand(1).find("[" + Name(0) + "] コマンド入力"), std::string::npos);
+    EXPECT_EQ(battle.commandingMember, 0);
+  }
+}
+
 TEST_F(BattleTest, AMemberWhoDefendedGetsTheMenuAgainWhenTheLastOtherMemberFalls) {
   StartOgreBattle();
   CBattle& battle = Battle();

@@ -65,7 +65,7 @@ class BattleMenuTest : public WindowTest {
     battle.command.width = 90;
     battle.command.height = 70;
     ASSERT_EQ(battle.command.CopyWindowSkin(), 1);
-    ASSERT_EQ(battle.sub.Init(&battle), 1);
+    ASSERT_EQ(battle.sub.Init(&battle, &battle.command), 1);
     const int32_t commands[4] = {CMD_FIGHT, 0, 0, CMD_ITEM};
     battle.command.SetCommands(commands);
     battle.command.SetVisible(1);

@@ -310,4 +310,86 @@ TEST_F(EquipScreenTest, EmptyHandReadsBareOnlyWithoutATwoHandedGroup) {
   }
 }
 
+// The value window's texts where the screen lays them out: labels at x + 6,
+// the current values as "%3d…" at x + 106, with a candidate its values as
+// "%3d" at x + 138 (gold when better, grey when worse; for the weight lower is
+// better), and "％" at x + 158 behind the two evasion rows.
+std::vector<PlacedText> ValueTexts(const CharParams& current, const CharParams* candidate) {
+  struct Row {
+    int y;
+    const char* label;
+    int32_t CharParams::*value;
+    bool percent, lowerIsBetter;
+  };
+  const Row rows[] = {
+      {3, "ちから", &CharParams::strength, false, false},
+      {15, "たいりょく", &CharParams::stamina, false, false},
+      {27, "すばやさ", &CharParams::agility, false, false},
+      {39, "まりょく", &CharParams::magic, false, false},
+      {51, "せいしん", &CharParams::spirit, false, false},
+      {63, "うん", &CharParams::luck, false, false},
+      {78, "こうげき", &CharParams::attack, false, false},
+      {90, "ぼうぎょ", &CharParams::defence, false, false},
+      {102, "まほうぼうぎょ", &CharParams::magicDefence, false, false},
+      {114, "かいひりつ", &CharParams::evasion, true, false},
+      {126, "まほうかいひ", &CharParams::magicEvasion, true, false},
+      {138, "そうびのおもさ", &CharParams::equipWeight, false, true},
+  };
+  const int x = 150, y = 85;
+  std::vector<PlacedText> texts;
+  char text[32];
+  for (const Row& r : rows) {
+    texts.push_back({x + 6, y + r.y, r.label, kWhite});
+    snprintf(text, sizeof text, "%3d…", current.*r.value);
+    texts.push_back({x + 106, y + r.y, text, kWhite});
+    Rgb colour = kWhite;
+    if (candidate != nullptr) {
+      const int now = current.*r.value, then = candidate->*r.value;
+      if (then != now) colour = (then > now) != r.lowerIsBetter ? kGold : kGray;
+      snprintf(text, sizeof text, "%3d", then);
+      texts.push_back({x + 138, y + r.y, text, colour});
+    }
+    if (r.percent) texts.push_back({x + 158, y + r.y, "％", colour});
+  }
+  return texts;
+}
+
+TEST_F(EquipScreenTest, ValuesStandInTheirColumnsWithTheCurrentOnesTrailedByAnEllipsis) {
+  // A helmet of defence 4 and weight 3 for the empty head.
+  WriteGearTables({{3002, 0, 5, 0, 4, 3}});
+  party.AddItem(1, 3002);
+  Member().CalcParam();
+  Open(1);
+  struct Case {
+    const char* state;
+    bool candidate;
+  };
+  const Case cases[] = {{"menu", false}, {"candidate highlighted", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    CharParams with{};
+    if (c.candidate) {
+      Choose(0);
+      Press(KEY_DOWN);
+      Press(KEY_DOWN);
+      ASSERT_EQ(screen.currentSlot, EQUIP_HEAD);
+      Press(KEY_X);
+      ASSERT_EQ(screen.itemList.active, 1);
+      Member().CalcParamWith(&with, screen.itemList.GetSelectedItem(), EQUIP_HEAD);
+      ASSERT_GT(with.defence, Member().params.defence);
+    }
+    ClearDrawTarget(nullptr);
+    screen.Draw();
+    if (c.candidate) {
+      WritePngFile(std::string(TEST_ARTIFACT_DIR) + "/game_camp_equipment_values.png", 320, 240,
+                   ScreenPixel);
+    }
+    const TextLayoutCheck check =
+        CheckTextLayout(ValueTexts(Member().params, c.candidate ? &with : nullptr), {});
+    EXPECT_EQ(check.emptyTexts, "");
+    EXPECT_EQ(check.mismatches, 0) << "pixels that the game's font does not draw there";
+    EXPECT_EQ(check.touchingTexts, "");
+  }
+}
+
 }  // namespace

@@ -1,5 +1,9 @@
 #include "CGame.h"
 
+#include <direct.h>
+#include <stdio.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -468,6 +472,67 @@ TEST_F(FieldTest, XTalksToTheObjectInFrontWhileTheMapStandsStill) {
   game.party.ClearMembers();
   game.party.ClearItems();
   game.modes.clear();
+}
+
+TEST_F(FieldTest, NoObjectOrFloorEventStartsWhileABattlesMosaicRuns) {
+  // The map's events open a message, which would take the wait the battle
+  // starts from.
+  _mkdir("fixture\\event");
+  const char* script = "fixture\\event\\mapevt000002.lua";
+  WriteFileBytes(script, "function ExecObject(id)\n"
+                         "  expShowMessage('hello')\n"
+                         "  coroutine.yield()\n"
+                         "  expCloseMessage()\n"
+                         "end\n");
+  struct Case {
+    const char* what;
+    int type, trigger, pictureId;
+    bool talk;  // X with the arrow in the first frame after the encounter
+  };
+  const Case cases[] = {
+      {"X in front of a person", OBJECT_NPC, TRIGGER_BUTTON, 1, true},
+      {"a step onto a floor event", OBJECT_FLOOR, TRIGGER_PLAYER_ON, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteField(0);
+    CGame& game = *CGame::GetInstance();
+    game.party.Init();
+    game.NewGame();
+    ASSERT_NE(game.script.state, nullptr);
+    auto object = std::make_unique<CMapObject>();
+    object->SetType(c.type);
+    object->trigger = c.trigger;
+    object->pictureId = c.pictureId;
+    object->eventId = 1;
+    object->Place(1, 3);  // right of the player
+    game.map.event.AddObject(std::move(object));
+    StdoutCapture out;
+    game.StartEncount(7);
+    if (c.talk) {
+      UpdateWithKeys(game, {KEY_RIGHT, KEY_X});
+    } else {
+      UpdateWithKeys(game, {KEY_RIGHT});
+    }
+    for (int frame = 1; frame < 33; ++frame) UpdateWithKeys(game, {});
+    const std::string mosaic = out.Take();
+    EXPECT_EQ(mosaic.find("lua_ShowMessage"), std::string::npos) << mosaic;
+    EXPECT_EQ(game.waitState, WAIT_BATTLE);
+    // The 34th frame after the encounter starts the battle with its party.
+    UpdateWithKeys(game, {});
+    EXPECT_EQ(game.waitState, WAIT_NONE);
+    EXPECT_EQ(game.GetMode(), MODE_BATTLE);
+    EXPECT_EQ(game.battle.param.enemyPartyId, 7);
+    out.Take();
+    game.battle.Release();
+    game.map.event.Clear();
+    game.party.ClearMembers();
+    game.party.ClearItems();
+    game.modes.clear();
+    game.waitState = WAIT_NONE;
+    game.msgWindow.SetVisible(0);
+  }
+  remove(script);
 }
 
 TEST_F(FieldTest, WaitedFramesMoveTheMapOn) {
