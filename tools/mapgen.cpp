@@ -174,10 +174,12 @@ Map MakeTown() {
 }
 
 // Map 3, the field, which wraps around. Its west is grassland (encounter
-// area 1), its east a forest (area 2) beyond a river; hills run along the
-// north. The village lies at 10,10 (event 1), a traveller rests by the road
-// (3), and the road runs east over the river into the forest and north to
-// the chest at 33,6 (2).
+// area 1), its east a forest (area 2) between two rivers: one east of the
+// grassland, one on the forest's far side at the field's western seam, so
+// that walking west off the grassland also crosses a river before the
+// forest. Hills run along the north. The village lies at 10,10 (event 1), a
+// traveller rests by the road (3), and the road runs east over the river
+// into the forest and north to the chest at 33,6 (2).
 Map MakeField() {
   const int width = 40, height = 30;
   Map map{"field.map", width, height, true, {}, {}, {}};
@@ -190,8 +192,8 @@ Map MakeField() {
       const int dx = x - 14, dy = y - 22;
       if (dx * dx * 4 + dy * dy * 9 <= 120) cell = '~';                       // the lake
       if (dx * dx * 4 + dy * dy * 9 > 120 && dx * dx * 4 + dy * dy * 9 <= 190) cell = 's';
-      if (x == 20 && (y < 9 || y > 12)) cell = '~';                          // the river
-      if (x == 20 && y >= 9 && y <= 12) cell = 'b';
+      if ((x == 20 || x == 39) && (y < 9 || y > 12)) cell = '~';             // the rivers
+      if ((x == 20 || x == 39) && y >= 9 && y <= 12) cell = 'b';
       if (y <= 2 && (x * 7 + y * 3) % 4 != 0) cell = 'M';                    // hills
       if (y <= 2 && x % 13 == 5) cell = '.';                                 // passes through them
     }
@@ -217,8 +219,12 @@ Map MakeField() {
   map.rows[5][33] = map.rows[6][32] = map.rows[6][34] = 't';
   map.events = {{10, 10, 1}, {33, 6, 2}, {15, 11, 3}};
   map.areas.assign(static_cast<size_t>(width * height), 0);
+  // The bridges belong to the grassland: the forest's monsters start on
+  // its own ground.
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) map.areas[static_cast<size_t>(y * width + x)] = x <= 20 ? 1 : 2;
+    for (int x = 0; x < width; ++x) {
+      map.areas[static_cast<size_t>(y * width + x)] = x > 20 && x < 39 ? 2 : 1;
+    }
   }
   return map;
 }

@@ -100,8 +100,9 @@ function ExecObject(id)
   elseif id == 3 then
     Woman()
   elseif id == 4 then
-    -- No antidote: nothing in this world poisons, so it could never be used.
-    expOpenStore(1, 1, 100, {1, 3, 5})
+    -- Only what a member can use: nothing in this world poisons (no
+    -- antidote) and nothing spends MP (no ether).
+    expOpenStore(1, 1, 100, {1, 5})
     coroutine.yield()
   elseif id == 5 then
     Say("かじや「ロングソ\ードは　せんしに　ぴったりだ。」")
@@ -117,7 +118,9 @@ function ExecObject(id)
   elseif id == 9 then
     Say("かんばん「にし：ちょうろうの　いえ\\nみなみ：そとへの　もん」")
   elseif id == 10 then
-    Leave(3, 10, 11, 0)
+    -- Beside the village's tile, not below it: the player's head would
+    -- hide it from one looking for the way back.
+    Leave(3, 11, 11, 0)
   elseif id == 11 then
     Leave(1, 6, 7, 2)
   elseif id == 12 then

@@ -529,6 +529,13 @@ class MapScript {
     }
   }
 
+  // After RegisterRecorders: expOpenStore also appends its goods' item ids.
+  void RecordGoods(std::vector<int>* goods) {
+    lua_pushlightuserdata(state_, goods);
+    lua_pushcclosure(state_, &RecordStore, 1);
+    lua_setfield(state_, LUA_GLOBALSINDEX, "expOpenStore");
+  }
+
   // Runs a global as a coroutine, resuming every yield; false when it fails.
   bool RunToEnd(const char* global, int argument) {
     lua_State* thread = lua_newthread(state_);
@@ -575,6 +582,19 @@ class MapScript {
     }
     lua_pushnumber(L, 0);
     return 1;
+  }
+
+  static int RecordStore(lua_State* L) {
+    auto* goods = static_cast<std::vector<int>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (lua_istable(L, 4)) {
+      for (int i = 1; i <= int(lua_objlen(L, 4)); ++i) {
+        lua_rawgeti(L, 4, i);
+        goods->push_back(int(lua_tonumber(L, -1)));
+        lua_pop(L, 1);
+      }
+    }
+    lua_settop(L, 0);
+    return 0;
   }
 
   lua_State* state_;
@@ -1041,6 +1061,193 @@ TEST_F(GameContentTest, CombatantsStandOnTheMeadow) {
   // 24 x 24 pictures.
   for (int i = 0; i < 4; ++i) {
     for (int x : {230 + 5 * i, 260 + 5 * i}) EXPECT_TRUE(feetOnGrass(x, 45 + 30 * i, 24, 24)) << i;
+  }
+}
+
+// What a normal item does for the party in this world. A member uses items
+// 1, 2, 3 and 5 from the camp; item 4 only on the field of map 1, never from
+// the camp, where items are used. Item 1 heals HP and item 5 revives a
+// fallen member, both lost in battle. Item 2 clears a status word that
+// nothing sets, and item 3 restores MP that nothing spends (there are no
+// spells): neither ever helps. Any other item is used by no rule and is
+// worth only its sale to a shop; its description must say so.
+bool HelpsTheParty(const ItemData& item) {
+  if (item.IsEquipment()) return true;  // worn
+  switch (item.id) {
+    case 1:
+    case 5:
+      return true;
+    case 2:
+    case 3:
+    case 4:
+      return false;
+    default:
+      return std::string(item.description).find("うれば") != std::string::npos;
+  }
+}
+
+TEST_F(GameContentTest, ChestsAndShopsHoldOnlyWhatHelpsTheParty) {
+  // The model against the rules' own cases: the potion and the phoenix
+  // down help; the antidote, the ether and the tent never do.
+  const struct {
+    int id;
+    bool helps;
+  } rules[] = {{1, true}, {2, false}, {3, false}, {4, false}, {5, true}};
+  for (const auto& r : rules) {
+    ItemData item;
+    ASSERT_EQ(data.LoadItem(r.id, &item), 1);
+    EXPECT_EQ(HelpsTheParty(item), r.helps) << r.id;
+  }
+  int chests = 0;
+  CCsvTable treasure(DataPath("treasure") + "\\Treasure.csv", kTableLineSize);
+  ASSERT_TRUE(treasure.IsOpen());
+  while (const char* row = treasure.NextRow()) {
+    const char* cursor = row;
+    ItemData item;
+    ASSERT_EQ(data.LoadItem(ReadCsvInt(&cursor), &item), 1);
+    EXPECT_TRUE(HelpsTheParty(item)) << "a chest holds item " << item.id;
+    ++chests;
+  }
+  EXPECT_EQ(chests, 4);
+  // Every shop in the village, as its keeper opens it.
+  int shops = 0;
+  MapScript script(2);
+  ASSERT_TRUE(script.loaded()) << script.error();
+  for (int event : {4, 5, 6}) {
+    std::vector<std::string> calls;
+    std::vector<int> goods;
+    script.RegisterRecorders(&calls);
+    script.RecordGoods(&goods);
+    ASSERT_TRUE(script.RunToEnd("ExecObject", event)) << script.error();
+    EXPECT_FALSE(goods.empty()) << event;
+    for (int id : goods) {
+      ItemData item;
+      ASSERT_EQ(data.LoadItem(id, &item), 1);
+      EXPECT_TRUE(HelpsTheParty(item)) << "shop " << event << " sells item " << id;
+    }
+    ++shops;
+  }
+  EXPECT_EQ(shops, 3);
+}
+
+TEST_F(GameContentTest, TheForestLiesAcrossARiverOnEverySide) {
+  // The traveller on the field warns that the forest across the river holds
+  // strong monsters (encounter area 2). Wherever the player enters the
+  // field, walking over land alone, never onto a bridge, must not reach
+  // area 2, also around the field's wrapping edges; over the bridges it
+  // does. A bridge is a cell the player walks on whose ground is the
+  // water's (the ground of the cells that water blocks, pass value 2).
+  World world(data);
+  World::Place& field = world[3];
+  const CMapData& map = field.map;
+  ASSERT_TRUE(map.wrap);
+  ASSERT_FALSE(field.entries.empty());
+  std::set<int> water;
+  for (int y = 0; y < map.height; ++y) {
+    for (int x = 0; x < map.width; ++x) {
+      if (map.GetCell(MAP_LAYER_PASS, x, y) == 2) water.insert(map.GetCell(MAP_LAYER_TILE0, x, y));
+    }
+  }
+  ASSERT_FALSE(water.empty());
+  // The areas reached from the entries; an object's cell is not walked
+  // through (a floor event takes the player elsewhere).
+  auto areasReached = [&](bool overBridges) {
+    std::set<int> areas;
+    std::vector<bool> seen(size_t(map.width) * map.height, false);
+    std::vector<std::pair<int, int>> open = field.entries;
+    for (const auto& [x, y] : open) seen[size_t(y) * map.width + x] = true;
+    while (!open.empty()) {
+      const auto [x, y] = open.back();
+      open.pop_back();
+      areas.insert(map.GetCell(MAP_LAYER_AREA, x, y));
+      if (map.GetCell(MAP_LAYER_EVENT, x, y) != 0) continue;
+      for (int direction = 0; direction < 4; ++direction) {
+        int nx, ny;
+        if (!World::Neighbour(map, x, y, direction, &nx, &ny)) continue;
+        const size_t i = size_t(ny) * map.width + nx;
+        if (seen[i] || !World::Walkable(map.GetCell(MAP_LAYER_PASS, nx, ny))) continue;
+        if (!overBridges && water.count(map.GetCell(MAP_LAYER_TILE0, nx, ny)) != 0) continue;
+        const int event = map.GetCell(MAP_LAYER_EVENT, nx, ny);
+        if (event != 0 && field.types[event] != "FLOOR") continue;
+        seen[i] = true;
+        open.push_back({nx, ny});
+      }
+    }
+    return areas;
+  };
+  EXPECT_EQ(areasReached(false).count(2), 0u) << "the forest is reached without crossing a river";
+  EXPECT_EQ(areasReached(true).count(2), 1u) << "no bridge leads into the forest";
+}
+
+// Whether the field draws the tile of cell (x, y) under the player's sprite
+// while the player stands still on (px, py): the sprite is 16 x 24 at
+// screen (152, 104); a tile is 16 x 16 at ((x - px + 10) * 16 - 8,
+// (y - py + 7) * 16), taking the nearest copy of a cell on a map that
+// wraps. The tile's screen corner is returned in sx, sy.
+bool UnderThePlayer(const CMapData& map, int px, int py, int x, int y, int* sx, int* sy) {
+  int dx = x - px, dy = y - py;
+  if (map.wrap) {
+    if (dx > map.width / 2) dx -= map.width;
+    if (dx < -map.width / 2) dx += map.width;
+    if (dy > map.height / 2) dy -= map.height;
+    if (dy < -map.height / 2) dy += map.height;
+  }
+  *sx = (dx + 10) * 16 - 8;
+  *sy = (dy + 7) * 16;
+  return *sx < 152 + 16 && 152 < *sx + 16 && *sy < 104 + 24 && 104 < *sy + 16;
+}
+
+TEST_F(GameContentTest, ArrivingOnTheFieldTheWayBackIsInSight) {
+  CMapData pinned;
+  pinned.width = 40;
+  pinned.height = 30;
+  pinned.wrap = 1;
+  int sx = 0, sy = 0;
+  // The player's own cell is drawn at (152, 112), under the sprite's body.
+  EXPECT_TRUE(UnderThePlayer(pinned, 10, 11, 10, 11, &sx, &sy));
+  EXPECT_EQ(sx, 152);
+  EXPECT_EQ(sy, 112);
+  // The cell above is drawn at (152, 96): its lower half under the head.
+  EXPECT_TRUE(UnderThePlayer(pinned, 10, 11, 10, 10, &sx, &sy));
+  EXPECT_EQ(sy, 96);
+  // Across the wrapping edge the nearest copy counts.
+  EXPECT_TRUE(UnderThePlayer(pinned, 0, 0, 0, 29, &sx, &sy));
+
+  // Where the village's exits put the player on the field, and the field's
+  // cells whose event leads back to the village.
+  std::vector<std::pair<int, int>> arrivals, waysBack;
+  for (int from : {2, 3}) {
+    CMapData map;
+    ASSERT_EQ(data.LoadMap(&map, from), 1);
+    MapScript script(from);
+    ASSERT_TRUE(script.loaded()) << script.error();
+    for (int y = 0; y < map.height; ++y) {
+      for (int x = 0; x < map.width; ++x) {
+        const int event = map.GetCell(MAP_LAYER_EVENT, x, y);
+        if (event == 0) continue;
+        std::vector<std::string> calls;
+        script.RegisterRecorders(&calls);
+        script.RunToEnd("ExecObject", event);
+        for (const std::string& call : calls) {
+          int target = 0, tx = 0, ty = 0, direction = 0;
+          if (sscanf(call.c_str(), "expChangeMap %d,%d,%d,%d", &target, &tx, &ty, &direction) != 4) continue;
+          if (from == 2 && target == 3) arrivals.push_back({tx, ty});
+          if (from == 3 && target == 2) waysBack.push_back({x, y});
+        }
+      }
+    }
+  }
+  ASSERT_FALSE(arrivals.empty());
+  ASSERT_FALSE(waysBack.empty());
+  CMapData field;
+  ASSERT_EQ(data.LoadMap(&field, 3), 1);
+  for (const auto& [px, py] : arrivals) {
+    for (const auto& [x, y] : waysBack) {
+      SCOPED_TRACE(testing::Message() << "arriving at " << px << "," << py << ", the way back at " << x << "," << y);
+      EXPECT_NE(field.GetCell(MAP_LAYER_TILE0, x, y) | field.GetCell(MAP_LAYER_TILE1, x, y), 0) << "no tile";
+      EXPECT_FALSE(UnderThePlayer(field, px, py, x, y, &sx, &sy)) << "drawn at " << sx << "," << sy;
+      EXPECT_TRUE(sx >= 0 && sx + 16 <= 320 && sy >= 0 && sy + 16 <= 240) << "off the screen";
+    }
   }
 }
 

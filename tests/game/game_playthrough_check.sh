@@ -122,13 +122,16 @@ step_shot after_battle
 shot "$probe_shot"
 message_up "$probe_shot" || fail "the guard said nothing after the battle"
 read_on 1
-# Through the gate at 22,24 to the field, which it enters at 10,11.
+# Through the gate at 22,24 to the field, which it enters at 11,11, beside
+# the village's tile. One tap: an arrow still held when the field appears
+# walks on, off the road the walk below follows.
 step Left
-go Down
+hold_key Down 0.1
 sleep 3
 step_shot field
-# West along row 11 across the field's edge at column 0: the map wraps, and
-# the walk ends at the trees at 37,11. A random battle on the way is fought.
+# West along row 11 across the field's edge at column 0: the map wraps onto
+# the bridge at 39,11, and the walk ends at the trees at 37,11. A random
+# battle on the way is fought.
 for _ in 1 2 3; do
   go Left
   shot "$probe_shot"

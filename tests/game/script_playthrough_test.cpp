@@ -124,7 +124,7 @@ TEST_F(ScriptPlaythroughTest, TalkQuestionChestAndGateMatchTheRecordedTrace) {
   TalkToward(KEY_DOWN);
   Press(KEY_X);
   Idle(12);
-  EXPECT_TRUE(game.treasureFlags.IsTaken(2));
+  EXPECT_TRUE(game.treasureFlags.IsTaken(6));
   const CMapObject* chest = game.map.event.FindObject(32, 23);
   ASSERT_NE(chest, nullptr);
   EXPECT_EQ(chest->stepFrame, 1) << "shown opened";
@@ -146,10 +146,10 @@ TEST_F(ScriptPlaythroughTest, TalkQuestionChestAndGateMatchTheRecordedTrace) {
 
   EXPECT_TRUE(errors.Messages().empty()) << errors.Messages()[0];
   EXPECT_EQ(game.map.mapId, 3);
-  EXPECT_EQ(game.map.playerX, 10);
+  EXPECT_EQ(game.map.playerX, 11);
   EXPECT_EQ(game.map.playerY, 11);
   EXPECT_EQ(game.modes, std::list<int32_t>{MODE_FIELD});
-  EXPECT_EQ(game.party.GetItemCount(2), 1) << "the chest's antidote, taken once";
+  EXPECT_EQ(game.party.GetItemCount(6), 1) << "the chest's jewel, taken once";
 
   // The run's trace is kept among the artefacts for a new recording.
   _mkdir(TEST_ARTIFACT_DIR);

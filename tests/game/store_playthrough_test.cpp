@@ -124,7 +124,7 @@ TEST_F(StorePlaythroughTest, TheVillageShopsOpenSellAndLetTheScriptGoOn) {
     const char* frame;
   };
   const Case cases[] = {
-      {4, STORE_ITEM, 3, 1, false, "どうぐや", "game_shop.png"},
+      {4, STORE_ITEM, 2, 1, false, "どうぐや", "game_shop.png"},
       {5, STORE_WEAPON, 7, 2001, true, "ぶきや", "game_shop_weapons.png"},
       {6, STORE_ARMOUR, 9, 3001, false, "ぼうぐや", "game_shop_armour.png"},
   };
