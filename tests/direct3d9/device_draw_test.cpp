@@ -27,6 +27,7 @@
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
 #include "support/log_capture.h"
+#include "support/device_pixels.h"
 #include "support/pixel_formats.h"
 #include "support/recording_device_ops.h"
 #include "system/system_state.h"
@@ -38,13 +39,7 @@ int MakeGraph(int width, int height, Fn fn) {
   PixelBuffer pixels(width, height, 4);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels.Set(x, y, fn(x, y));
-  GraphImage image = {};
-  image.format = X8R8G8B8Format();
-  image.width = width;
-  image.height = height;
-  image.pitch = pixels.pitch;
-  image.pixels = pixels.data();
-  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+  return CreateGraphFromPixels(pixels, X8R8G8B8Format());
 }
 
 uint32_t Pattern(int x, int y) {

@@ -28,6 +28,7 @@
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
 #include "support/log_capture.h"
+#include "support/device_pixels.h"
 #include "support/pixel_formats.h"
 #include "graphics/graph_creation.h"
 #include "system/tracked_memory.h"
@@ -217,12 +218,7 @@ TEST_F(DeviceLifeTest, GraphsDrawnPerBlendModeReadBackAsTheModeMixes) {
   PaintFilledBox(0, 0, 640, 480, ComposeColorCode(64, 64, 64));
   PixelBuffer pixels(16, 16, 4);
   pixels.Fill(0x00C86432);  // (200, 100, 50)
-  GraphImage image = {};
-  image.format = X8R8G8B8Format();
-  image.width = image.height = 16;
-  image.pitch = pixels.pitch;
-  image.pixels = pixels.data();
-  const int graph = CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+  const int graph = CreateGraphFromPixels(pixels, X8R8G8B8Format());
   ASSERT_NE(graph, -1);
   struct Case {
     int mode;

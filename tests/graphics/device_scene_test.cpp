@@ -32,6 +32,7 @@
 #include "graphics/screen_settings.h"
 #include "support/image_fixtures.h"
 #include "support/library_session.h"
+#include "support/device_pixels.h"
 #include "support/pixel_formats.h"
 #include "support/screen_capture.h"
 
@@ -46,13 +47,7 @@ int MakeGraph(int width, int height, bool alpha, Fn fn) {
   PixelBuffer pixels(width, height, 4);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels.Set(x, y, fn(x, y));
-  GraphImage image = {};
-  image.format = alpha ? A8R8G8B8Format() : X8R8G8B8Format();
-  image.width = width;
-  image.height = height;
-  image.pitch = pixels.pitch;
-  image.pixels = pixels.data();
-  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+  return CreateGraphFromPixels(pixels, alpha ? A8R8G8B8Format() : X8R8G8B8Format());
 }
 
 // No two neighbours alike, so a shifted, mirrored or mis-scaled copy shows;
@@ -487,12 +482,7 @@ int GraphOfCells(const KeyedCase& c, const ColorFormat& format, Pack pack) {
   PixelBuffer pixels(kKeyedSide, kKeyedSide, format.bytesPerPixel);
   for (int y = 0; y < kKeyedSide; ++y)
     for (int x = 0; x < kKeyedSide; ++x) pixels.Set(x, y, pack(x, y, CellColor(c, x, y)));
-  GraphImage image = {};
-  image.format = format;
-  image.width = image.height = kKeyedSide;
-  image.pitch = pixels.pitch;
-  image.pixels = pixels.data();
-  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+  return CreateGraphFromPixels(pixels, format);
 }
 
 // An X8R8G8B8 image that leaves the unused byte 0, as images made by hand

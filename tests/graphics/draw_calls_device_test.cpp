@@ -18,6 +18,7 @@
 #include "graphics/mask_screen.h"
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
+#include "support/device_pixels.h"
 #include "support/pixel_formats.h"
 #include "support/screen_capture.h"
 
@@ -30,13 +31,7 @@ constexpr int kHeight = 240;
 int MakeSolidGraph(int width, int height, uint32_t color) {
   PixelBuffer pixels(width, height, 4);
   pixels.Fill(color);
-  GraphImage image = {};
-  image.format = X8R8G8B8Format();
-  image.width = width;
-  image.height = height;
-  image.pitch = pixels.pitch;
-  image.pixels = pixels.data();
-  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+  return CreateGraphFromPixels(pixels, X8R8G8B8Format());
 }
 
 struct Draw {

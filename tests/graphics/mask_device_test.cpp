@@ -25,6 +25,7 @@
 #include "graphics/mask_screen.h"
 #include "graphics/screen_settings.h"
 #include "support/library_session.h"
+#include "support/device_pixels.h"
 #include "support/pixel_formats.h"
 #include "support/screen_capture.h"
 
@@ -44,13 +45,7 @@ int MakePatternGraph(int width, int height) {
   PixelBuffer pixels(width, height, 4);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels.Set(x, y, Pattern(x, y));
-  GraphImage image = {};
-  image.format = X8R8G8B8Format();
-  image.width = width;
-  image.height = height;
-  image.pitch = pixels.pitch;
-  image.pixels = pixels.data();
-  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
+  return CreateGraphFromPixels(pixels, X8R8G8B8Format());
 }
 
 // A 4-pixel checker: bytes of 1 where (x / 4 + y / 4) is odd.

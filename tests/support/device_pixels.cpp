@@ -7,6 +7,7 @@
 
 #include "direct3d9/device_services.h"
 #include "direct3d9/direct3d_state.h"
+#include "graphics/graph_creation.h"
 #include "graphics/graph_handles.h"
 
 std::vector<uint32_t> ReadTargetArea(const IntRect& rect) {
@@ -108,4 +109,14 @@ std::vector<uint32_t> ReadPieceLevel32(const GraphTexturePiece& piece, int level
   std::vector<uint32_t> out(bytes.size() / 4);
   if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
   return out;
+}
+
+int CreateGraphFromPixels(const PixelBuffer& pixels, const ColorFormat& format) {
+  GraphImage image = {};
+  image.format = format;
+  image.width = pixels.width;
+  image.height = pixels.height;
+  image.pitch = pixels.pitch;
+  image.pixels = const_cast<uint8_t*>(pixels.data());
+  return CreateGraphFromGraphImagePair(&image, nullptr, 0, 0, 0);
 }

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "Ombrel.h"
+#include "support/pixel_formats.h"
 
 struct GraphTexturePiece;
+
+// A graph of the buffer's pixels in the given layout; -1 when it cannot be made.
+int CreateGraphFromPixels(const PixelBuffer& pixels, const ColorFormat& format);
 
 // The draw target's pixels in rect as 0x00RRGGBB, row by row; empty when the
 // target cannot be read.
