@@ -3,9 +3,9 @@
 # PulseAudio server of its own with a null sink, records the sink's monitor
 # with parec while the probe plays in real time under Wine, then has the
 # probe compare the recording with the sound. A recording during which the
-# server ran out of the probe's data is made again, up to five times. The
-# last recording is kept as a WAV under the artefacts folder, beside the
-# server's log.
+# server ran out of the probe's data is judged only for stale data and made
+# again, up to five times. The last recording is kept as a WAV under the
+# artefacts folder, beside the server's log.
 #   device_capture_check.sh WINE_RUN WINE_STATE PROBE ARTIFACT_DIR
 set -euo pipefail
 wine_run=$1 wine_state=$2 probe=$3 artifacts=$4
@@ -75,8 +75,10 @@ chrt -r -p 10 "$wineserver_pid" >/dev/null ||
 # device, not by the library, whose ring goes on looping (stale data) however
 # late its refill. The server names each such underrun in its log
 # ("Implicit underrun of 'NAME'", logged when the stream's queue empties
-# while it plays), so a recording with one says nothing of the library and is
-# made again. One without any must pass the analyser's bounds as they are.
+# while it plays), so a recording with one is inconclusive: it fails the
+# check only when it holds stale data, which no underrun makes, and is made
+# again otherwise. One without any is judged whole: a device never skips
+# sound, so there a dropped stretch of any length is the library's.
 # underruns FIRST_LINE: the underruns of the probe's streams that the server
 # logged from that line of its log on; nothing when it logged no stream of the
 # probe's at all (then its log cannot tell).
@@ -120,11 +122,15 @@ for attempt in $(seq 1 "$attempts"); do
   if [ "$count" -eq 0 ]; then
     echo "recording $attempt of $attempts: the sound server reported no underrun of the probe's stream"
     status=0
-    "$wine_run" --state "$wine_state" --capture "$probe" analyse "$work/recording.raw" || status=$?
+    "$wine_run" --state "$wine_state" --capture "$probe" analyse clean "$work/recording.raw" ||
+      status=$?
     exit "$status"
   fi
   echo "recording $attempt of $attempts: the sound server reported $count underruns of the probe's stream; inconclusive, what it holds:"
-  "$wine_run" --state "$wine_state" --capture "$probe" analyse "$work/recording.raw" || true
+  if ! "$wine_run" --state "$wine_state" --capture "$probe" analyse inconclusive "$work/recording.raw"; then
+    echo "device capture: FAIL: recording $attempt holds stale data, which no underrun makes" >&2
+    exit 1
+  fi
 done
 echo "device capture: FAIL: the sound server reported underruns of the probe's stream in all $attempts recordings" >&2
 exit 1

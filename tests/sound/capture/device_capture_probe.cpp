@@ -1,9 +1,12 @@
 // What reaches the device: "play" plays a looping stream through DirectSound
-// in real time while the sound server records its output; "analyse FILE"
-// compares the recording (raw 16-bit stereo at 44100 Hz) frame by frame with
-// what the library should have played; "check" has the analyser judge
+// in real time while the sound server records its output; "analyse clean
+// FILE" and "analyse inconclusive FILE" compare the recording (raw 16-bit
+// stereo at 44100 Hz) frame by frame with what the library should have
+// played, for a recording during which the server reported no underrun of
+// the stream and for one during which it did; "check" has the analyser judge
 // recordings made here, with and without faults. Run by
-// device_capture_check.sh, which starts and stops the server.
+// device_capture_check.sh, which starts and stops the server and reads its
+// log.
 //
 // The fixture names every one of its frames: the right channel is the frame's
 // index modulo 65536 (a rising sawtooth), the left a tone, 440 Hz before the
@@ -59,16 +62,19 @@ static_assert(NoSeamOnRingBoundary());
 // runs, every thread on the way from the ring to the sink (the sound service,
 // the mixer and the device clock, the Wine server, the sound server) runs at
 // real-time priority, and the sink is told not to rewind, so it never takes
-// back what it was given. A hiccup of the device (a wake-up missed, the
-// processor held up) then leaves the sink playing silence until the mixer's
-// queue is topped up again, or lets the device clock run past what it was
-// too late to hand on; either lasts less than the queue, 60 ms. (A client
-// held up longer leaves the sound server without data; the server names that
-// underrun, and the check records again rather than judge the recording.) A
-// silent gap or a dropped stretch longer than that is lost data. The library's own ways
-// of going wrong look different at any length: it writes silence in whole
-// passes of 1/8 s, a late refill replays stale data, and a wrong loop-back
-// misplaces the seam; each fails whatever its length.
+// back what it was given. A device held up puts time in and never takes any
+// out: the sink plays silence until data comes again, and the sound goes on
+// at the frame that was due. A hiccup the server rides out leaves a gap
+// shorter than the mixer's queue, 60 ms; a client held up longer leaves the
+// server without data, and the server names that underrun in its log, which
+// makes the recording inconclusive: its gaps may be of any length.
+//   A recording the server calls clean is judged whole: a gap longer than the
+// queue, or a dropped stretch of any length (sound that never reached the
+// sink while later sound did), is the library's. An inconclusive recording
+// is judged only for what no device can do: stale data, the ring played again
+// a whole ring behind because its refill came late. The library's other ways
+// of going wrong (silence in whole passes of 1/8 s, a wrong loop-back that
+// misplaces the seam) show in the clean recording that the check then makes.
 constexpr int kDeviceQueueMs = 60;
 constexpr int kBoundFrames = kDeviceQueueMs * kRate / 1000;  // 2,646
 // Hiccups are rare at real-time priority, and each costs less than the
@@ -140,12 +146,21 @@ std::vector<Frame> ReadRecording(const char* path) {
   return frames;
 }
 
+// What the sound server's log says of a recording: whether it ran out of the
+// stream's data while the recording was made.
+enum class Server { kClean, kUnderran };
+
 struct Comparison {
+  Server server = Server::kClean;
   int played = 0;  // frames of the sound matched so far
   int gaps = 0, gapFrames = 0, longestGap = 0;
   int drops = 0, dropFrames = 0, longestDrop = 0;
   int seams = 0;
   bool failed = false;
+  bool stale = false;
+  // An inconclusive recording that the comparison cannot follow any further
+  // is compared no further, without a verdict.
+  bool stopped = false;
 };
 
 double Ms(int frames) { return frames * 1000.0 / kRate; }
@@ -153,18 +168,44 @@ double Ms(int frames) { return frames * 1000.0 / kRate; }
 // The analyser's own check lists no single gap or failure.
 bool quiet = false;
 
-// The first n > played whose frames match the recording from at on for a few
-// frames: where playback went on after a dropped stretch. The search spans a
-// refill pass (1/8 s), which is well past the bound and well short of stale
-// data, a whole ring behind, which in the loop would show as a later frame.
-int FindResumption(const std::vector<Frame>& recording, size_t at, int played) {
-  constexpr int kConfirm = 8;
-  for (int n = played + 1; n <= played + kRate / 8; ++n) {
-    bool match = true;
-    for (int k = 0; k < kConfirm && match; ++k) {
-      match = at + k < recording.size() && recording[at + k] == SourceFrame(PlayedIndex(n + k));
+// Frames that must follow one another in the recording before a jump is
+// taken for a resumption or for stale data.
+constexpr int kConfirm = 8;
+// How far ahead of the frame that was due a jump is followed: a refill pass
+// (1/8 s), well past the device's queue and well short of stale data seen
+// from the loop, where a whole ring behind is 300 ms ahead (a loop is 1.3 s).
+constexpr int kJumpWindow = kRate / 8;
+static_assert(kLoopFrames - kRingFrames > kJumpWindow);
+
+// Whether the recording from at on holds, for a few frames, the sound played
+// the given offset from n on.
+bool SoundFrom(const std::vector<Frame>& recording, size_t at, int n) {
+  for (int k = 0; k < kConfirm; ++k) {
+    if (at + k >= recording.size() || recording[at + k] != SourceFrame(PlayedIndex(n + k))) {
+      return false;
     }
-    if (match) return n;
+  }
+  return true;
+}
+
+// The first n > played whose frames match the recording from at on: where
+// playback went on after a dropped stretch; -1 when there is none within the
+// window.
+int FindResumption(const std::vector<Frame>& recording, size_t at, int played) {
+  for (int n = played + 1; n <= played + kJumpWindow; ++n) {
+    if (SoundFrom(recording, at, n)) return n;
+  }
+  return -1;
+}
+
+// The first n >= played for which the recording from at on holds the frames
+// played a whole ring before n: what the ring held from its last turn, still
+// there because the refill came late (the ring is filled from its start, so
+// played count n lies at ring frame n % kRingFrames whatever the device put
+// in). -1 when there is none within the window.
+int FindStaleData(const std::vector<Frame>& recording, size_t at, int played) {
+  for (int n = played < kRingFrames ? kRingFrames : played; n <= played + kJumpWindow; ++n) {
+    if (SoundFrom(recording, at, n - kRingFrames)) return n;
   }
   return -1;
 }
@@ -173,6 +214,18 @@ void Fail(Comparison* c, const char* what, size_t at) {
   c->failed = true;
   if (!quiet) printf("FAIL: %s at recorded frame %zu, %d frames (%.1f ms) into the sound\n", what, at,
          c->played, Ms(c->played));
+}
+
+// A finding that fails a clean recording; an inconclusive one is compared no
+// further.
+void FailOrStop(Comparison* c, const char* what, size_t at) {
+  if (c->server == Server::kClean) {
+    Fail(c, what, at);
+    return;
+  }
+  c->stopped = true;
+  if (!quiet) printf("compared no further: %s at recorded frame %zu, %d frames (%.1f ms) into the sound\n",
+         what, at, c->played, Ms(c->played));
 }
 
 // Whether the recorded frames around at, where the played count n is due,
@@ -202,7 +255,7 @@ size_t TakeGap(const std::vector<Frame>& recording, size_t at, Comparison* c) {
   ++c->gaps;
   c->gapFrames += length;
   if (length > c->longestGap) c->longestGap = length;
-  if (length > kBoundFrames) {
+  if (length > kBoundFrames && c->server == Server::kClean) {
     char what[96];
     snprintf(what, sizeof what, "a silent gap of %d frames (%.1f ms)", length, Ms(length));
     Fail(c, what, at);
@@ -210,16 +263,26 @@ size_t TakeGap(const std::vector<Frame>& recording, size_t at, Comparison* c) {
   return end;
 }
 
-// Data other than the frame that was due: a dropped stretch when the sound
-// goes on a little later and short of a seam, else a fault.
+// Data other than the frame that was due: stale data fails any recording; a
+// dropped stretch (the sound going on a little later, short of a seam) and
+// anything else fail a clean one.
 void TakeJump(const std::vector<Frame>& recording, size_t at, Comparison* c) {
+  char what[160];
+  const int staleAt = FindStaleData(recording, at, c->played);
+  if (staleAt >= 0) {
+    c->stale = true;
+    snprintf(what, sizeof what,
+             "stale data: frame %d, played a ring (%d frames) before, where frame %d was due",
+             PlayedIndex(staleAt - kRingFrames), kRingFrames, PlayedIndex(staleAt));
+    Fail(c, what, at);
+    return;
+  }
   const int resumed = FindResumption(recording, at, c->played);
   const int seam = SeamAtOrAfter(c->played);
-  char what[128];
   if (resumed < 0) {
     snprintf(what, sizeof what, "frame (%d, %d) where frame %d was due", recording[at].left,
              recording[at].right, PlayedIndex(c->played));
-    Fail(c, what, at);
+    FailOrStop(c, what, at);
     return;
   }
   if (resumed >= seam) {
@@ -227,7 +290,7 @@ void TakeJump(const std::vector<Frame>& recording, size_t at, Comparison* c) {
              "the sound goes on %d frames later, across the loop seam at %d: the seam is not "
              "as written",
              resumed - c->played, seam);
-    Fail(c, what, at);
+    FailOrStop(c, what, at);
     return;
   }
   const int length = resumed - c->played;
@@ -236,8 +299,10 @@ void TakeJump(const std::vector<Frame>& recording, size_t at, Comparison* c) {
   ++c->drops;
   c->dropFrames += length;
   if (length > c->longestDrop) c->longestDrop = length;
-  if (length > kBoundFrames) {
-    snprintf(what, sizeof what, "a dropped stretch of %d frames (%.1f ms)", length, Ms(length));
+  if (c->server == Server::kClean) {
+    snprintf(what, sizeof what,
+             "a dropped stretch of %d frames (%.1f ms) in a recording the server calls clean",
+             length, Ms(length));
     Fail(c, what, at);
   }
   c->played = resumed;
@@ -247,13 +312,14 @@ void TakeJump(const std::vector<Frame>& recording, size_t at, Comparison* c) {
 // of zero frames where data was due is a gap; a jump ahead in the sound is a
 // dropped stretch; anything else out of order (stale or misplaced data, a
 // seam that does not go from the end's last frame to the loop start's first)
-// fails at once.
-Comparison Compare(const std::vector<Frame>& recording, size_t start) {
+// ends the comparison.
+Comparison Compare(const std::vector<Frame>& recording, size_t start, Server server) {
   Comparison c;
+  c.server = server;
   size_t at = start;
-  while (c.played < kComparedFrames && !c.failed) {
+  while (c.played < kComparedFrames && !c.failed && !c.stopped) {
     if (at >= recording.size()) {
-      Fail(&c, "the recording ends", at);
+      FailOrStop(&c, "the recording ends", at);
     } else if (recording[at] == SourceFrame(PlayedIndex(c.played))) {
       if (c.played >= kEndFrame && SeamAtOrAfter(c.played) == c.played &&
           SoundAround(recording, at, c.played)) {
@@ -270,38 +336,48 @@ Comparison Compare(const std::vector<Frame>& recording, size_t start) {
   return c;
 }
 
-// Compares the recording with the sound and judges it: no fault, every
-// seam exact, at least three of them, and no more lost than the bound.
-bool Judge(const std::vector<Frame>& recording) {
+// Compares the recording with the sound and judges it. A clean recording
+// passes with no fault, every seam exact, at least three of them, no dropped
+// stretch and no more silence put in than the bound; an inconclusive one
+// passes unless it holds stale data.
+bool Judge(const std::vector<Frame>& recording, Server server) {
   size_t start = 0;
   while (start < recording.size() && recording[start] == Frame{0, 0}) ++start;
-  if (!quiet) {
-    printf("recorded %zu frames, the sound starts at frame %zu; a gap or dropped stretch may "
-           "last %d frames (%d ms), all of them together as much; a seam is exact with %d "
-           "frames of the sound on each side\n",
+  if (!quiet && server == Server::kClean) {
+    printf("recorded %zu frames, the sound starts at frame %zu; clean: a gap may last %d frames "
+           "(%d ms), all of them together as much, and no stretch may be dropped; a seam is "
+           "exact with %d frames of the sound on each side\n",
            recording.size(), start, kBoundFrames, kDeviceQueueMs, kSeamFrames);
+  } else if (!quiet) {
+    printf("recorded %zu frames, the sound starts at frame %zu; inconclusive: judged only for "
+           "stale data\n",
+           recording.size(), start);
   }
-  const Comparison c = Compare(recording, start);
+  const Comparison c = Compare(recording, start, server);
   int seamsDue = 0;
   for (int seam = kEndFrame; seam < c.played; seam += kLoopFrames) ++seamsDue;
-  const int lost = c.gapFrames + c.dropFrames;
+  const int silence = c.gapFrames;
   if (!quiet) {
     printf("compared %d frames (%.1f ms): gaps %d (%d frames, longest %d), dropped stretches %d "
            "(%d frames, longest %d), seams exact %d of %d\n",
            c.played, Ms(c.played), c.gaps, c.gapFrames, c.longestGap, c.drops, c.dropFrames,
            c.longestDrop, c.seams, seamsDue);
-    if (lost > kTotalBoundFrames) {
-      printf("FAIL: the gaps and dropped stretches lose %d frames (%.1f ms) together, more than "
-             "%d (%d ms)\n",
-             lost, Ms(lost), kTotalBoundFrames, kDeviceQueueMs);
+    if (server == Server::kClean && silence > kTotalBoundFrames) {
+      printf("FAIL: the gaps put in %d frames (%.1f ms) together, more than %d (%d ms)\n", silence,
+             Ms(silence), kTotalBoundFrames, kDeviceQueueMs);
     }
   }
-  return !c.failed && lost <= kTotalBoundFrames && c.seams == seamsDue && seamsDue >= 3;
+  if (server == Server::kUnderran) return !c.stale;
+  return !c.failed && silence <= kTotalBoundFrames && c.seams == seamsDue && seamsDue >= 3;
 }
 
-int Analyse(const char* path) {
-  const bool ok = Judge(ReadRecording(path));
-  printf(ok ? "PASS\n" : "FAIL\n");
+int Analyse(Server server, const char* path) {
+  const bool ok = Judge(ReadRecording(path), server);
+  if (server == Server::kClean) {
+    printf(ok ? "PASS\n" : "FAIL\n");
+  } else {
+    printf(ok ? "no stale data\n" : "FAIL: stale data in an inconclusive recording\n");
+  }
   return ok ? 0 : 1;
 }
 
@@ -320,37 +396,71 @@ std::vector<Frame> MadeRecording(const std::vector<std::pair<int, int>>& gaps) {
   return frames;
 }
 
+// The recording's index of played count n in a made recording without gaps.
+size_t RecordedAt(int n) { return 1000 + static_cast<size_t>(n); }
+
+// A late refill: from played count n on, the ring plays for 1/8 s what it
+// held a whole ring before.
+void PutStaleData(std::vector<Frame>* frames, size_t at, int n) {
+  for (int k = 0; k < kRate / 8; ++k) (*frames)[at + k] = SourceFrame(PlayedIndex(n - kRingFrames + k));
+}
+
+std::vector<Frame> Dropped(int n, int length) {
+  std::vector<Frame> frames = MadeRecording({});
+  frames.erase(frames.begin() + RecordedAt(n), frames.begin() + RecordedAt(n + length));
+  return frames;
+}
+
 // The analyser judges made recordings as it must: what the device may do
-// passes, every fault fails. Run before the device is recorded.
+// passes, every fault fails, and an inconclusive recording fails only on
+// stale data. Run before the device is recorded.
 int CheckAnalyser() {
   quiet = true;
   std::vector<std::pair<int, int>> smallGaps;  // a millisecond lost at every refill pass
   for (int n = 2000; n < kRate * 6; n += kRate * 30 / 1000) smallGaps.push_back({n, 44});
   std::vector<Frame> stale = MadeRecording({});
-  // A late refill: 1/8 s played from a ring behind.
-  for (int k = 0; k < kRate / 8; ++k) stale[1000 + 80000 + k] = SourceFrame(80000 - kRingFrames + k);
-  std::vector<Frame> dropped = MadeRecording({});
-  dropped.erase(dropped.begin() + 1000 + 30000, dropped.begin() + 1000 + 30000 + 1000);
+  PutStaleData(&stale, RecordedAt(80000), 80000);
+  // In the loop a ring behind reads as 300 ms ahead: stale all the same.
+  constexpr int kUnderrunAt = 200000, kUnderrunFrames = 22050;
+  std::vector<Frame> staleAfterUnderrun = MadeRecording({{kUnderrunAt, kUnderrunFrames}});
+  PutStaleData(&staleAfterUnderrun, RecordedAt(kUnderrunAt) + kUnderrunFrames, kUnderrunAt);
+  std::vector<Frame> wrongSeam = MadeRecording({});
+  for (size_t at = RecordedAt(kEndFrame); at < wrongSeam.size(); ++at) {
+    wrongSeam[at] = SourceFrame(PlayedIndex(static_cast<int>(at - RecordedAt(0)) + 100));
+  }
   const struct {
     const char* name;
     std::vector<Frame> recording;
-    bool passes;
+    bool passesClean;
+    bool passesInconclusive;
   } cases[] = {
-      {"the sound as written", MadeRecording({}), true},
-      {"a 100-frame gap 500 frames before a seam", MadeRecording({{kEndFrame - 500, 100}}), true},
-      {"a 1000-frame dropped stretch", dropped, true},
-      {"a 100-frame gap at a seam", MadeRecording({{kEndFrame, 100}}), false},
-      {"a gap one frame longer than the bound", MadeRecording({{30000, kBoundFrames + 1}}), false},
-      {"a millisecond's gap every 30 ms", MadeRecording(smallGaps), false},
-      {"stale data from a ring behind", stale, false},
+      {"the sound as written", MadeRecording({}), true, true},
+      {"a 100-frame gap 500 frames before a seam", MadeRecording({{kEndFrame - 500, 100}}), true,
+       true},
+      {"a 1000-frame dropped stretch", Dropped(30000, 1000), false, true},
+      {"a one-frame dropped stretch", Dropped(150000, 1), false, true},
+      {"a 100-frame gap at a seam", MadeRecording({{kEndFrame, 100}}), false, true},
+      {"a gap one frame longer than the bound", MadeRecording({{30000, kBoundFrames + 1}}), false,
+       true},
+      {"an underrun's half-second gap in the loop", MadeRecording({{kUnderrunAt, kUnderrunFrames}}),
+       false, true},
+      {"a millisecond's gap every 30 ms", MadeRecording(smallGaps), false, true},
+      {"the first loop-back 100 frames past the loop start", wrongSeam, false, true},
+      {"stale data from a ring behind", stale, false, false},
+      {"stale data in the loop after an underrun's gap", staleAfterUnderrun, false, false},
   };
-  int wrong = 0;
+  int judged = 0, wrong = 0;
   for (const auto& c : cases) {
-    const bool passed = Judge(c.recording);
-    if (passed != c.passes) ++wrong;
-    printf("analyser check: %s %s%s\n", c.name, passed ? "passes" : "fails",
-           passed == c.passes ? "" : ", WRONG");
+    const bool clean = Judge(c.recording, Server::kClean);
+    const bool inconclusive = Judge(c.recording, Server::kUnderran);
+    judged += 2;
+    const bool right = clean == c.passesClean && inconclusive == c.passesInconclusive;
+    if (clean != c.passesClean) ++wrong;
+    if (inconclusive != c.passesInconclusive) ++wrong;
+    printf("analyser check: %s: clean %s, inconclusive %s%s\n", c.name,
+           clean ? "passes" : "fails", inconclusive ? "passes" : "fails", right ? "" : ", WRONG");
   }
+  printf("analyser check: %d of %d judgements right\n", judged - wrong, judged);
   quiet = false;
   return wrong == 0 ? 0 : 1;
 }
@@ -359,8 +469,13 @@ int CheckAnalyser() {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "play") == 0) return Play();
-  if (argc >= 3 && strcmp(argv[1], "analyse") == 0) return Analyse(argv[2]);
+  if (argc >= 4 && strcmp(argv[1], "analyse") == 0 && strcmp(argv[2], "clean") == 0) {
+    return Analyse(Server::kClean, argv[3]);
+  }
+  if (argc >= 4 && strcmp(argv[1], "analyse") == 0 && strcmp(argv[2], "inconclusive") == 0) {
+    return Analyse(Server::kUnderran, argv[3]);
+  }
   if (argc >= 2 && strcmp(argv[1], "check") == 0) return CheckAnalyser();
-  printf("usage: device_capture_probe play | analyse FILE | check\n");
+  printf("usage: device_capture_probe play | analyse clean|inconclusive FILE | check\n");
   return 2;
 }
