@@ -170,17 +170,20 @@ int PaintThickLine(ColorCode color, int x1, int y1, int x2, int y2, int thicknes
       {TruncFloatToInt(static_cast<float>(x1) - ox), TruncFloatToInt(static_cast<float>(y1) - oy)},
   };
   if (HardwareOn()) {
-    // One triangle strip through the ring's corners 1, 2, 4, 3.
+    // One triangle strip through the ring's corners 1, 2, 4, 3: the
+    // truncated corners that the software triangles take, each a pixel
+    // centre to the device as to them, so that both draw the line in one
+    // place.
     int r = 0, g = 0, b = 0;
     SplitColorCode(color, &r, &g, &b);
-    const float xs[4] = {x1 + ox, x2 + ox, x1 - ox, x2 - ox};
-    const float ys[4] = {y1 + oy, y2 + oy, y1 - oy, y2 - oy};
-    ListVertex strip[4];
+    const Corner strip[4] = {ring[0], ring[1], ring[3], ring[2]};
+    ListVertex vertices[4];
     for (int i = 0; i < 4; ++i) {
-      strip[i] = {xs[i], ys[i], static_cast<uint8_t>(b), static_cast<uint8_t>(g),
-                  static_cast<uint8_t>(r), 255, 0.0f, 0.0f};
+      vertices[i] = {static_cast<float>(strip[i].x), static_cast<float>(strip[i].y),
+                     static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r),
+                     255, 0.0f, 0.0f};
     }
-    return DrawVertexList(strip, 4, kTriangleStrip, -5, 0, 0);
+    return DrawVertexList(vertices, 4, kTriangleStrip, -5, 0, 0);
   }
   PaintQuadSoft(ring, color, 1);
   return 0;
