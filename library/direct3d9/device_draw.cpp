@@ -268,11 +268,18 @@ int PutGraphQuadFloatByDevice(float x1, float y1, float x2, float y2, float x3, 
                                 transFlag);
   }
   if (!PrepareGraph(graph, (transFlag ? 1 : 0) | 2)) return -1;
-  // Pixel centres sit half a pixel inside the corners, as in the position
-  // and stretched draws; without the shift they would sample exactly on
-  // texel edges and drop or double texels.
-  const float q[4][2] = {
-      {x1 - 0.5f, y1 - 0.5f}, {x2 - 0.5f, y2 - 0.5f}, {x3 - 0.5f, y3 - 0.5f}, {x4 - 0.5f, y4 - 0.5f}};
+  // The corners as given: a whole corner is a pixel centre carrying the
+  // texel edge, as in the software triangles, so turned and free quads
+  // sample the texels those do. A centre then falls exactly on a texel edge
+  // or a shape's edge wherever the software's does, and the device's
+  // rounding would pick either side; moving the corners a fraction of a
+  // pixel up and left (two steps of an 8-bit subpixel grid) settles each
+  // such tie as the software does.
+  constexpr float kTieBreak = 1.0f / 128;
+  const float q[4][2] = {{x1 - kTieBreak, y1 - kTieBreak},
+                         {x2 - kTieBreak, y2 - kTieBreak},
+                         {x3 - kTieBreak, y3 - kTieBreak},
+                         {x4 - kTieBreak, y4 - kTieBreak}};
   if (graph.pieceCount == 1) {
     return PutGraphQuadPieceByDevice(q, &graph.pieces[0]);
   }

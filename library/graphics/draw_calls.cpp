@@ -54,6 +54,22 @@ IntRect OrderedRect(int x1, int y1, int x2, int y2) {
   return {x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1};
 }
 
+// The pixels that a device draw on float corners may reach: the device takes
+// the corners as they are, so the fractions reach into the column and row
+// past the truncated corners, which the mask and the subtract emulation must
+// bracket too.
+IntRect FloatCornerReach(const float* xs, const float* ys, int count) {
+  float left = xs[0], top = ys[0], right = xs[0], bottom = ys[0];
+  for (int i = 1; i < count; ++i) {
+    left = std::fmin(left, xs[i]);
+    top = std::fmin(top, ys[i]);
+    right = std::fmax(right, xs[i]);
+    bottom = std::fmax(bottom, ys[i]);
+  }
+  return {static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
+          static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))};
+}
+
 // Brackets one primitive with BeginMaskedDraw / EndMaskedDraw while the mask
 // is in effect; the rectangle is the area the primitive may touch.
 class MaskedDrawScope {
@@ -154,17 +170,20 @@ int PaintThickLine(ColorCode color, int x1, int y1, int x2, int y2, int thicknes
       {TruncFloatToInt(static_cast<float>(x1) - ox), TruncFloatToInt(static_cast<float>(y1) - oy)},
   };
   if (HardwareOn()) {
-    // One triangle strip through the ring's corners 1, 2, 4, 3.
+    // One triangle strip through the ring's corners 1, 2, 4, 3: the
+    // truncated corners that the software triangles take, each a pixel
+    // centre to the device as to them, so that both draw the line in one
+    // place.
     int r = 0, g = 0, b = 0;
     SplitColorCode(color, &r, &g, &b);
-    const float xs[4] = {x1 + ox, x2 + ox, x1 - ox, x2 - ox};
-    const float ys[4] = {y1 + oy, y2 + oy, y1 - oy, y2 - oy};
-    ListVertex strip[4];
+    const Corner strip[4] = {ring[0], ring[1], ring[3], ring[2]};
+    ListVertex vertices[4];
     for (int i = 0; i < 4; ++i) {
-      strip[i] = {xs[i], ys[i], static_cast<uint8_t>(b), static_cast<uint8_t>(g),
-                  static_cast<uint8_t>(r), 255, 0.0f, 0.0f};
+      vertices[i] = {static_cast<float>(strip[i].x), static_cast<float>(strip[i].y),
+                     static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r),
+                     255, 0.0f, 0.0f};
     }
-    return DrawVertexList(strip, 4, kTriangleStrip, -5, 0, 0);
+    return DrawVertexList(vertices, 4, kTriangleStrip, -5, 0, 0);
   }
   PaintQuadSoft(ring, color, 1);
   return 0;
@@ -202,12 +221,8 @@ int PutGraphStretchedCorners(int x1, int y1, int x2, int y2, float fx1, float fy
   if (!record) return result;
   const IntRect rect = OrderedRect(x1, y1, x2, y2);
   if (record->original->hardwareImage) {
-    // Float corners reach into the pixels their fractions cover, which the
-    // mask and the subtract emulation must bracket too.
-    const IntRect reach = {static_cast<int>(std::floor(std::fmin(fx1, fx2))),
-                           static_cast<int>(std::floor(std::fmin(fy1, fy2))),
-                           static_cast<int>(std::ceil(std::fmax(fx1, fx2))),
-                           static_cast<int>(std::ceil(std::fmax(fy1, fy2)))};
+    const float xs[2] = {fx1, fx2}, ys[2] = {fy1, fy2};
+    const IntRect reach = FloatCornerReach(xs, ys, 2);
     MaskedDrawScope mask(reach);
     return DrawByDevice(reach, [&] {
       return PutGraphStretchedByDevice(x1, y1, x2, y2, fx1, fy1, fx2, fy2, DeviceGraphOf(*record),
@@ -274,6 +289,16 @@ int PutGraphQuad(float x1, float y1, float x2, float y2, float x3, float y3, flo
   int result = 0;
   GraphRecord* record = GuardGraphCall(graph, &result);
   if (!record) return result;
+  if (record->original->hardwareImage) {
+    const float xs[4] = {x1, x2, x3, x4}, ys[4] = {y1, y2, y3, y4};
+    const IntRect reach = FloatCornerReach(xs, ys, 4);
+    MaskedDrawScope mask(reach);
+    // The public corners run clockwise; the device takes them row by row.
+    return DrawByDevice(reach, [&] {
+      return PutGraphQuadFloatByDevice(x1, y1, x2, y2, x4, y4, x3, y3, DeviceGraphOf(*record),
+                                       transFlag);
+    });
+  }
   const int xs[4] = {TruncFloatToInt(x1), TruncFloatToInt(x2), TruncFloatToInt(x3),
                      TruncFloatToInt(x4)};
   const int ys[4] = {TruncFloatToInt(y1), TruncFloatToInt(y2), TruncFloatToInt(y3),
@@ -286,13 +311,6 @@ int PutGraphQuad(float x1, float y1, float x2, float y2, float x3, float y3, flo
     if (ys[i] > bounds.bottom) bounds.bottom = ys[i];
   }
   MaskedDrawScope mask(bounds);
-  if (record->original->hardwareImage) {
-    // The public corners run clockwise; the device takes them row by row.
-    return DrawByDevice(bounds, [&] {
-      return PutGraphQuadFloatByDevice(x1, y1, x2, y2, x4, y4, x3, y3, DeviceGraphOf(*record),
-                                       transFlag);
-    });
-  }
   // Corners run clockwise from the source's top-left; the triangles take
   // them as top-left, top-right, bottom-left, bottom-right.
   const int w = record->width;

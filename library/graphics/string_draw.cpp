@@ -298,9 +298,15 @@ void PutHorizontalGlyph(const GlyphSlot& slot, int x, int y, double pen, const T
 // that its first row fills the box's right column and its first column the
 // box's top row. A plain draw turns the whole graph, placed so that the
 // glyph's cell falls on the box; an extended one turns a graph of the cell
-// alone, scaled by the rates (x across the line, y along it).
+// alone, scaled by the rates (x across the line, y along it). The box's
+// edges lie between pixels, and a quad's corners are pixel centres: half a
+// pixel up and left puts each texel's centre on its pixel's.
+constexpr double kBoxEdgeToCorner = -0.5;
+
 void PutVerticalGlyph(const GlyphSlot& slot, double right, double top, const TextureGlyph& g,
                       int graph) {
+  right += kBoxEdgeToCorner;
+  top += kBoxEdgeToCorner;
   if (!g.extended) {
     int w = 0;
     int h = 0;

@@ -60,6 +60,23 @@ TEST_F(DeviceDrawPathsTest, ARotatedRectangleGoesThroughTheBatch) {
   EXPECT_EQ(ops_.Count("DrawIndexedPrimitiveUP"), 0u);
 }
 
+// A free quad's corners are pixel centres, as the software triangles take
+// them: no half-pixel shift, only the 1/128 pixel up and left that settles
+// centres lying exactly on an edge.
+TEST_F(DeviceDrawPathsTest, AFreeQuadIsDrawnAtItsCornersAsGiven) {
+  ASSERT_EQ(PutGraphQuadFloatByDevice(100, 50, 150, 100, 50, 100, 100, 150, graph_, 0), 0);
+  ASSERT_EQ(GetDeviceStateCache().batch.count, 6);
+  const uint8_t* v = GetDeviceStateCache().batch.buffers[0][1];
+  const float expected[4][2] = {{100, 50}, {150, 100}, {50, 100}, {100, 150}};
+  for (int i = 0; i < 4; ++i) {
+    float x, y;
+    memcpy(&x, v + i * 28, 4);
+    memcpy(&y, v + i * 28 + 4, 4);
+    EXPECT_FLOAT_EQ(x, expected[i][0] - 1.0f / 128) << i;
+    EXPECT_FLOAT_EQ(y, expected[i][1] - 1.0f / 128) << i;
+  }
+}
+
 TEST_F(DeviceDrawPathsTest, ATrapezoidIsOneGridDrawOfSevenJoinedStrips) {
   ASSERT_EQ(PutGraphQuadFloatByDevice(100, 50, 140, 50, 60, 150, 180, 150, graph_, 0), 0);
   ASSERT_EQ(ops_.Count("DrawIndexedPrimitiveUP"), 1u);

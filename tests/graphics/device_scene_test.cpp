@@ -226,24 +226,28 @@ void DrawScene(const SceneGraphs& g) {
 // the device's batch, grid or strip, thick lines (the device draws them as
 // a vertex list), and draws after the blend graph was removed.
 //
-// The two rasterisers place edges by different rules: the software triangle
+// Both renderers take a whole corner as a pixel centre carrying the texel
+// edge, but they cover a triangle by different rules: the software triangle
 // covers, row by row, the pixels from its left edge's pixel to its right
-// edge's pixel, both included, starting at vertex pixel centres; the device
-// covers the pixels whose centres lie inside the edges (top-left rule). They
-// also sample a turned texture half a pixel apart: the software map puts a
-// corner's texel edge on the corner pixel's centre, the device on its
-// corner. So on turned and distorted shapes the renderers may disagree on
-// pixels next to a colour change (a shape's border, a texel block's border);
-// the numbers allowed are those measured with Wine's Direct3D on llvmpipe
-// (130, 184, 30 and 149, on 32- and 16-bit screens alike), with a little
-// room, and each region prints what it found. A quad placed a pixel off
-// parts from the software picture along every block border (the blend-graph
-// quad did so with 458 pixels).
+// edge's pixel, both included (a textured one only where the texel lies
+// inside the graph); the device covers the pixels whose centres lie inside
+// the edges (top-left rule). A centre on an edge, or a texel coordinate
+// worked out a little apart in fixed point and in floating point, may fall
+// either way, so on turned and distorted shapes the renderers may disagree
+// on a few pixels next to a colour change (a shape's border, a texel
+// block's border), and an untextured thick line on the device lacks the
+// software's half pixel beyond either side of each row. The numbers allowed
+// are those measured with Wine's Direct3D on llvmpipe (11, 2, 30 and 67),
+// with a little room, and each region prints what it found. A shape placed
+// half a pixel off parts from the software picture along its borders: the
+// four quads and lines moved half a pixel left, right, up or down gave at
+// least 101, 86, 266 and 83 (the line moved sideways keeps its 67: it parts
+// on one side what it gains on the other).
 const Region kShapeRegions[] = {
-    {"rotated quad", {14, 14, 106, 106}, kExact, 140},
-    {"free quad", {112, 10, 218, 108}, kExact, 200},
-    {"blend-graph quad", {226, 14, 314, 106}, kBlended, 40},
-    {"thick lines", {8, 120, 112, 214}, kExact, 160},
+    {"rotated quad", {14, 14, 106, 106}, kExact, 15},
+    {"free quad", {112, 10, 218, 108}, kExact, 5},
+    {"blend-graph quad", {226, 14, 314, 106}, kBlended, 35},
+    {"thick lines", {8, 120, 112, 214}, kExact, 72},
     {"after the blend graph went", {120, 124, 236, 166}, kBlended},
 };
 

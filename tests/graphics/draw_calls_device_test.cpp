@@ -1,7 +1,7 @@
 // The drawing calls through the Direct3D device, read back from the back
-// buffer: every form of a stretched graph and a thick line goes through the
-// mask, and through the subtract emulation of a device that cannot subtract,
-// as the plain draws do.
+// buffer: every form of a stretched graph, a quad and a thick line goes
+// through the mask, and through the subtract emulation of a device that
+// cannot subtract, as the plain draws do.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Ombrel.h"
 #include "direct3d9/core_inputs.h"
@@ -36,7 +37,9 @@ int MakeSolidGraph(int width, int height, uint32_t color) {
 
 struct Draw {
   const char* name;
-  IntRect area;  // the pixels it covers on the device
+  // The pixels it covers on the device; empty for a turned shape, whose
+  // pixels are those it covers drawn alone, without mask or blending.
+  IntRect area;
   std::function<int(int graph)> call;
 };
 
@@ -56,9 +59,22 @@ const Draw kDraws[] = {
     // column right of the truncated corners.
     {"PutGraphStretchedFloat between pixels", {121, 60, 161, 90},
      [](int g) { return PutGraphStretchedFloat(120.6f, 60.0f, 160.6f, 90.0f, g, 0); }},
+    // The same corners as a quad: the device takes them as they are.
+    {"PutGraphQuad between pixels", {121, 60, 161, 91},
+     [](int g) {
+       return PutGraphQuad(120.6f, 60.0f, 160.6f, 60.0f, 160.6f, 90.6f, 120.6f, 90.6f, g, 0);
+     }},
+    // A square of side 40 turned by 30 degrees about (240.3, 160.7).
+    {"PutGraphQuad turned", {},
+     [](int g) {
+       return PutGraphQuad(232.98f, 133.38f, 267.62f, 153.38f, 247.62f, 188.02f, 212.98f, 167.38f,
+                           g, 0);
+     }},
     {"PaintLine thick", {20, 207, 60, 213},
      [](int) { return PaintLine(20, 210, 60, 210, ComposeColorCode(50, 50, 50), 6); }},
 };
+
+bool IsEmpty(const IntRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 class DrawCallsDeviceTest : public ::testing::Test {
  protected:
@@ -85,15 +101,31 @@ class DrawCallsDeviceTest : public ::testing::Test {
     PaintFilledBox(0, 0, kWidth, kHeight,
                    ComposeColorCode(color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF));
   }
-  // Each draw's area holds inside, and everything else the background.
-  static void ExpectAreas(const Frame& frame, const Draw& d, uint32_t inside,
-                          uint32_t background) {
+  // The pixels the draw covers: its area, or for a turned shape those it
+  // changes drawn alone on the background.
+  static std::vector<bool> Footprint(const Draw& d, int graph) {
+    std::vector<bool> in(kWidth * kHeight);
+    if (IsEmpty(d.area)) {
+      Background(0xC8C8C8);
+      d.call(graph);
+      const Frame alone = ReadDrawTarget(kWidth, kHeight);
+      int covered = 0;
+      for (int i = 0; i < kWidth * kHeight; ++i) covered += in[i] = alone[i] != 0xC8C8C8;
+      EXPECT_GT(covered, 1000) << d.name;
+      return in;
+    }
+    for (int y = d.area.top; y < d.area.bottom; ++y)
+      for (int x = d.area.left; x < d.area.right; ++x) in[y * kWidth + x] = true;
+    return in;
+  }
+  // Each draw's pixels hold inside, and everything else the background.
+  static void ExpectAreas(const Frame& frame, const Draw& d, const std::vector<bool>& footprint,
+                          uint32_t inside, uint32_t background) {
     int wrongInside = 0, wrongOutside = 0;
     uint32_t seen = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
-        const bool in = x >= d.area.left && x < d.area.right && y >= d.area.top &&
-                        y < d.area.bottom;
+        const bool in = footprint[y * kWidth + x];
         const uint32_t p = frame[y * kWidth + x];
         if (in && p != inside && ++wrongInside == 1) seen = p;
         if (!in && p != background) ++wrongOutside;
@@ -117,13 +149,15 @@ TEST_F(DrawCallsDeviceTest, EveryDrawUnderAMaskThatLetsAllThroughShowsAsWithoutI
   for (const Draw& d : kDraws) {
     const bool line = d.name == std::string("PaintLine thick");
     EnableMaskScreen(0);
+    const std::vector<bool> footprint = Footprint(d, graph);
     Background(0xC8C8C8);
     ASSERT_EQ(EnableMaskScreen(1), 0);
     ASSERT_EQ(GetMaskState().inEffect, 1);
     EXPECT_EQ(d.call(graph), 0) << d.name;
     EXPECT_EQ(GetMaskState().nesting, 0) << d.name;
     EnableMaskScreen(0);
-    ExpectAreas(ReadDrawTarget(kWidth, kHeight), d, line ? 0x323232 : 0x0A50C8, 0xC8C8C8);
+    ExpectAreas(ReadDrawTarget(kWidth, kHeight), d, footprint, line ? 0x323232 : 0x0A50C8,
+                0xC8C8C8);
   }
 }
 
@@ -134,11 +168,12 @@ TEST_F(DrawCallsDeviceTest, SubtractWithoutTheDeviceOperationTakesTheSourceAwayI
   const int graph = MakeSolidGraph(16, 16, 0x323232);
   ASSERT_NE(graph, -1);
   for (const Draw& d : kDraws) {
+    const std::vector<bool> footprint = Footprint(d, graph);
     Background(0xC8C8C8);
     SetBlendModeAndParam(3, 255);
     EXPECT_EQ(d.call(graph), 0) << d.name;
     SetBlendModeAndParam(0, 0);
-    ExpectAreas(ReadDrawTarget(kWidth, kHeight), d, 0x969696, 0xC8C8C8);
+    ExpectAreas(ReadDrawTarget(kWidth, kHeight), d, footprint, 0x969696, 0xC8C8C8);
   }
 }
 
