@@ -56,7 +56,7 @@ void SetBlankWaitFunction(BlankWaitFunction wait);
 // (GetTickMicroseconds and Sleep) unless one is set here (a clock the tests
 // drive); null returns to the library's.
 struct VSyncClock {
-  int64_t (*now)();                   // microseconds
+  int64_t (*now)();                 // microseconds
   void (*sleep)(int milliseconds);  // 0 gives up the time slice
 };
 void SetVSyncClock(const VSyncClock* clock);
