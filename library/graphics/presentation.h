@@ -52,5 +52,13 @@ void WaitVSyncByTimer();
 // returns to the DirectDraw object.
 using BlankWaitFunction = void (*)();
 void SetBlankWaitFunction(BlankWaitFunction wait);
+// The clock the vertical-blank timing reads and sleeps on: the library's
+// (GetTickMicroseconds and Sleep) unless one is set here (a clock the tests
+// drive); null returns to the library's.
+struct VSyncClock {
+  int64_t (*now)();                 // microseconds
+  void (*sleep)(int milliseconds);  // 0 gives up the time slice
+};
+void SetVSyncClock(const VSyncClock* clock);
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "direct3d9/direct3d_state.h"
+#include "graphics/blank_timing.h"
 #include "graphics/presentation.h"
 #include "graphics/screen_settings.h"
 #include "system/log.h"
@@ -13,25 +14,15 @@
 
 namespace {
 
-constexpr int64_t kUnmeasuredWaitMicroseconds = 4000;
-constexpr int64_t kLeftToVerticalBlankMicroseconds = 3000;
-constexpr int kIntervalSamplesWanted = 10;
-constexpr int kIntervalPassLimit = 60;
-constexpr int64_t kIntervalTolerance = 999;
-// Two blank waits in a row take a whole refresh each where the wait blocks
-// (4 ms together even at 500 Hz); where both are over sooner, it does not wait.
-constexpr int64_t kTwoBlockingWaitsAtLeast = 1000;
 constexpr int kDefaultRefreshRate = 60;
-// Sleep(1) can oversleep by about a millisecond: the end of a clock-paced
-// wait is spun instead, so that frames keep their length.
-constexpr int64_t kSpunMicroseconds = 1500;
 
 IDirectDraw7* directDraw = nullptr;
 BlankWaitFunction blankWaitInstead = nullptr;
+const VSyncClock* clockInstead = nullptr;
 
 bool HasBlankWait() { return blankWaitInstead || directDraw; }
 
-void WaitForBlank() {
+void WaitForBlank(void*) {
   if (blankWaitInstead) {
     blankWaitInstead();
   } else if (directDraw) {
@@ -39,13 +30,18 @@ void WaitForBlank() {
   }
 }
 
-bool BlankWaitBlocks() {
-  WaitForBlank();
-  const int64_t start = GetTickMicroseconds(0);
-  WaitForBlank();
-  WaitForBlank();
-  return GetTickMicroseconds(0) - start >= kTwoBlockingWaitsAtLeast;
+int64_t ReadClock(void*) { return clockInstead ? clockInstead->now() : GetTickMicroseconds(0); }
+
+void SleepOnClock(void*, int milliseconds) {
+  if (clockInstead) {
+    clockInstead->sleep(milliseconds);
+  } else {
+    Sleep(static_cast<DWORD>(milliseconds));
+  }
 }
+
+constexpr BlankTiming kTiming = {
+    .context = nullptr, .now = ReadClock, .sleep = SleepOnClock, .waitForBlank = WaitForBlank};
 
 // The refresh the screen mode asked for, else the one the display reports.
 int PacingRefreshRate(const ScreenSettings& screen) {
@@ -59,59 +55,11 @@ int PacingRefreshRate(const ScreenSettings& screen) {
   return kDefaultRefreshRate;
 }
 
-void MeasureBlankSpacing(ScreenSettings& screen) {
-  WaitForBlank();
-  int64_t previousTime = GetTickMicroseconds(0);
-  int64_t previousDelta = 0;
-  int count = 0;
-  int64_t sum = 0;
-  for (int pass = 0; pass < kIntervalPassLimit && count < kIntervalSamplesWanted; ++pass) {
-    WaitForBlank();
-    const int64_t now = GetTickMicroseconds(0);
-    const int64_t delta = now - previousTime;
-    previousTime = now;
-    const int64_t change = delta > previousDelta ? delta - previousDelta : previousDelta - delta;
-    // The first delta is compared with 0 and so always starts the count
-    // afresh.
-    if (change > kIntervalTolerance || pass == 0) {
-      count = 0;
-      sum = 0;
-    } else {
-      ++count;
-      sum += delta;
-      if (count == kIntervalSamplesWanted) screen.vsyncIntervalMicroseconds = sum / count;
-    }
-    previousDelta = delta;
-    Sleep(5);
-  }
-}
-
-// Waits until a whole interval has passed since the last paced present. A
-// present that came up to one interval late is not waited for and keeps the
-// cadence, so that the frames of a second stay the display's; later than that
-// the cadence starts again from now.
-void WaitByClock(ScreenSettings& screen) {
-  const int64_t interval = screen.vsyncIntervalMicroseconds;
-  const int64_t due = screen.lastVSyncWaitTime + interval;
-  int64_t now = GetTickMicroseconds(0);
-  if (now - due >= interval) {
-    screen.lastVSyncWaitTime = now;
-    return;
-  }
-  while (due - now > kSpunMicroseconds) {
-    Sleep(1);
-    now = GetTickMicroseconds(0);
-  }
-  while (now < due) {
-    Sleep(0);
-    now = GetTickMicroseconds(0);
-  }
-  screen.lastVSyncWaitTime = due;
-}
-
 }  // namespace
 
 void SetBlankWaitFunction(BlankWaitFunction wait) { blankWaitInstead = wait; }
+
+void SetVSyncClock(const VSyncClock* clock) { clockInstead = clock; }
 
 IDirectDraw7* GetDirectDrawObject() { return directDraw; }
 
@@ -163,21 +111,9 @@ void* QueryDirectDrawCaps(void* caps) {
 void WaitVSyncByTimer() {
   ScreenSettings& screen = GetScreenSettings();
   if (screen.vsyncPacedByClock) {
-    WaitByClock(screen);
-    return;
-  }
-  const int64_t limit = screen.vsyncIntervalMicroseconds >= 0
-                            ? screen.vsyncIntervalMicroseconds - kLeftToVerticalBlankMicroseconds
-                            : kUnmeasuredWaitMicroseconds;
-  if (GetTickMicroseconds(0) - screen.lastVSyncWaitTime < limit) {
-    Sleep(0);
-    while (GetTickMicroseconds(0) - screen.lastVSyncWaitTime < limit) Sleep(1);
-    WaitForBlank();
-    screen.lastVSyncWaitTime = GetTickMicroseconds(0);
+    WaitByClock(kTiming, screen.vsyncIntervalMicroseconds, &screen.lastVSyncWaitTime);
   } else {
-    WaitForBlank();
-    screen.lastVSyncWaitTime = GetTickMicroseconds(0);
-    Sleep(0);
+    WaitBlankAfterLimit(kTiming, screen.vsyncIntervalMicroseconds, &screen.lastVSyncWaitTime);
   }
 }
 
@@ -185,8 +121,8 @@ int MeasureVSyncInterval() {
   ScreenSettings& screen = GetScreenSettings();
   screen.vsyncIntervalMicroseconds = -1;
   screen.vsyncPacedByClock = 0;
-  if (HasBlankWait() && BlankWaitBlocks()) {
-    MeasureBlankSpacing(screen);
+  if (HasBlankWait() && BlankWaitBlocks(kTiming)) {
+    screen.vsyncIntervalMicroseconds = MeasureBlankInterval(kTiming);
   } else {
     // Without a blank wait that waits, the spacing of the waits would only
     // measure this loop's own sleeps: the mode's refresh paces instead.

@@ -124,15 +124,23 @@ TEST_F(ScreenPresentTest, ARepaintDoesNotWaitForTheVerticalBlank) {
 }
 
 TEST_F(ScreenPresentTest, FrontScreenIsPresentedByTheTimer) {
+  // The window shows another colour there first, so that only a present
+  // after the pattern is drawn can show it.
+  SetScreenPixel(100, 50, 0);
+  ASSERT_EQ(PresentScreen(), 0);
+  ASSERT_NE(CaptureClient(window_, 640, 480)[101 * 640 + 201], Pattern(100, 50));
   ASSERT_EQ(SelectDrawTarget(-4), 0);
   DrawPattern(320, 240);
+  // The timer ticks every 32 ms; a busy machine may hold the ticks up, so
+  // the messages are passed until the picture is shown, for 5 s at most.
+  uint32_t shown = 0;
   const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 300) {
+  while (shown != Pattern(100, 50) && GetTickCount() - start < 5000) {
     PumpMessages();
     Sleep(5);
+    shown = CaptureClient(window_, 640, 480)[101 * 640 + 201];
   }
-  const std::vector<uint32_t> client = CaptureClient(window_, 640, 480);
-  EXPECT_EQ(client[101 * 640 + 201], Pattern(100, 50));
+  EXPECT_EQ(shown, Pattern(100, 50));
   // Selecting the back screen stops it at its next tick.
   ASSERT_EQ(SelectDrawTarget(-2), 0);
   PumpMessages();

@@ -24,6 +24,8 @@ class VSyncTimingTest : public StartedLibraryTest {
   }
   void TearDown() override {
     SetBlankWaitFunction(nullptr);
+    SetVSyncClock(nullptr);
+    GetScreenSettings().lastVSyncWaitTime = savedLastWait_;
     GetScreenSettings().vsyncIntervalMicroseconds = savedInterval_;
     GetScreenSettings().vsyncPacedByClock = savedByClock_;
     StartedLibraryTest::TearDown();
@@ -41,6 +43,7 @@ class VSyncTimingTest : public StartedLibraryTest {
   }
   int64_t savedInterval_ = GetScreenSettings().vsyncIntervalMicroseconds;
   int savedByClock_ = GetScreenSettings().vsyncPacedByClock;
+  int64_t savedLastWait_ = GetScreenSettings().lastVSyncWaitTime;
 };
 
 TEST_F(VSyncTimingTest, APacedWaitSleepsUntilTheLimitSinceThePreviousWait) {
@@ -68,35 +71,52 @@ TEST_F(VSyncTimingTest, ALateWaitNotesTheTimeWithoutSleepingToALimit) {
   EXPECT_LT(took, 1000000);
 }
 
-// A display of the test's own behind the blank wait: it blocks until the
-// next multiple of its interval on the clock, or returns at once when the
-// interval is 0.
+// A clock the tests drive: it moves only when the timing sleeps (by the
+// milliseconds asked, 100 microseconds for a sleep of 0) or waits for a blank
+// of the test's display, so that a busy machine changes none of the figures.
+int64_t fakeNow = 0;
+int fakeSleeps = 0;
+
+int64_t FakeNow() { return fakeNow; }
+
+void FakeSleep(int milliseconds) {
+  ++fakeSleeps;
+  fakeNow += milliseconds > 0 ? milliseconds * 1000 : 100;
+}
+
+constexpr VSyncClock kFakeClock = {.now = FakeNow, .sleep = FakeSleep};
+
+// The test's display behind the blank wait: it returns at the next multiple
+// of its interval on the fake clock, or at once when the interval is 0.
 int64_t fakeDisplayInterval = 0;
 
 void FakeBlankWait() {
-  if (fakeDisplayInterval <= 0) return;
-  const int64_t next = (GetTickMicroseconds(0) / fakeDisplayInterval + 1) * fakeDisplayInterval;
-  while (next - GetTickMicroseconds(0) > 3000) Sleep(1);
-  while (GetTickMicroseconds(0) < next) Sleep(0);
+  if (fakeDisplayInterval > 0) fakeNow = (fakeNow / fakeDisplayInterval + 1) * fakeDisplayInterval;
 }
 
-// Presents as fast as it can; returns the microseconds they took.
-int64_t TimePresents(int count) {
-  const int64_t start = GetTickMicroseconds(0);
+void UseFakeClock() {
+  fakeNow = 1000000;
+  fakeSleeps = 0;
+  GetScreenSettings().lastVSyncWaitTime = 0;
+  SetVSyncClock(&kFakeClock);
+}
+
+void PresentTimes(int count) {
   for (int i = 0; i < count; ++i) EXPECT_EQ(PresentScreen(), 0);
-  return GetTickMicroseconds(0) - start;
 }
 
 TEST_F(VSyncTimingTest, ABlankWaitThatBlocksIsMeasuredAsItsInterval) {
   // 80 Hz: neither the 60 Hz the mode asks for nor the measuring loop's own
   // 5 ms sleeps.
+  UseFakeClock();
   fakeDisplayInterval = 12500;
   SetBlankWaitFunction(FakeBlankWait);
   ASSERT_EQ(MeasureVSyncInterval(), 0);
-  SetBlankWaitFunction(nullptr);
   const ScreenSettings& screen = GetScreenSettings();
   EXPECT_EQ(screen.vsyncPacedByClock, 0);
-  EXPECT_NEAR(static_cast<double>(screen.vsyncIntervalMicroseconds), 12500.0, 500.0);
+  EXPECT_EQ(screen.vsyncIntervalMicroseconds, 12500) << "measured interval";
+  // The measurement ends with a paced wait, at a blank.
+  EXPECT_EQ(screen.lastVSyncWaitTime % 12500, 0);
 }
 
 TEST_F(VSyncTimingTest, WithoutABlankWaitThatWaitsTheClockPacesAtTheModesRefresh) {
@@ -114,6 +134,7 @@ TEST_F(VSyncTimingTest, WithoutABlankWaitThatWaitsTheClockPacesAtTheModesRefresh
   const int savedRefresh = screen.refreshRate;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    UseFakeClock();
     screen.refreshRate = c.refreshRate;
     fakeDisplayInterval = 0;
     if (c.directDraw) {
@@ -124,9 +145,13 @@ TEST_F(VSyncTimingTest, WithoutABlankWaitThatWaitsTheClockPacesAtTheModesRefresh
     ASSERT_EQ(MeasureVSyncInterval(), 0);
     EXPECT_EQ(screen.vsyncPacedByClock, 1);
     EXPECT_EQ(screen.vsyncIntervalMicroseconds, c.interval);
-    // Each paced present waits out a whole interval since the one before.
+    // Presents that take no time each wait out a whole interval since the
+    // one before.
     constexpr int kPresents = 30;
-    EXPECT_GE(TimePresents(kPresents), (kPresents - 1) * c.interval);
+    const int64_t before = screen.lastVSyncWaitTime;
+    PresentTimes(kPresents);
+    EXPECT_EQ(screen.lastVSyncWaitTime, before + kPresents * c.interval);
+    EXPECT_GE(fakeNow, screen.lastVSyncWaitTime);
     SetBlankWaitFunction(nullptr);
     if (!c.directDraw) {
       ASSERT_EQ(CreateDirectDrawObject(), 0);
@@ -136,52 +161,56 @@ TEST_F(VSyncTimingTest, WithoutABlankWaitThatWaitsTheClockPacesAtTheModesRefresh
 }
 
 TEST_F(VSyncTimingTest, AClockPacedFrameHoldsItsLength) {
+  UseFakeClock();
   ScreenSettings& screen = GetScreenSettings();
   screen.vsyncPacedByClock = 1;
   screen.vsyncIntervalMicroseconds = 16666;
-  screen.lastVSyncWaitTime = GetTickMicroseconds(0);
+  const int64_t start = fakeNow;
+  screen.lastVSyncWaitTime = start;
   // A present that comes early waits until the interval is over; one that
   // comes less than an interval late does not wait and keeps the cadence;
   // one later still starts the cadence again.
-  const int64_t start = screen.lastVSyncWaitTime;
   WaitVSyncByTimer();
-  const int64_t first = GetTickMicroseconds(0);
-  EXPECT_GE(first - start, 16666);
+  EXPECT_GE(fakeNow, start + 16666);
   EXPECT_EQ(screen.lastVSyncWaitTime, start + 16666);
-  Sleep(25);
-  const int64_t lateBy = GetTickMicroseconds(0) - (start + 2 * 16666);
+  fakeNow += 25000;
+  const int sleeps = fakeSleeps;
   WaitVSyncByTimer();
-  if (lateBy < 16666) {
-    EXPECT_EQ(screen.lastVSyncWaitTime, start + 2 * 16666);
-  }
-  Sleep(60);
-  const int64_t before = GetTickMicroseconds(0);
+  EXPECT_EQ(screen.lastVSyncWaitTime, start + 2 * 16666);
+  fakeNow += 60000;
+  const int64_t late = fakeNow;
   WaitVSyncByTimer();
-  EXPECT_GE(screen.lastVSyncWaitTime, before);
-  EXPECT_LT(GetTickMicroseconds(0) - before, 16666) << "a late present waited";
+  EXPECT_EQ(screen.lastVSyncWaitTime, late);
+  EXPECT_EQ(fakeSleeps, sleeps) << "a late present waited";
 }
 
 TEST_F(VSyncTimingTest, PresentsArePacedOnlyWhileTheWaitIsOn) {
+  UseFakeClock();
+  fakeDisplayInterval = 0;
+  SetBlankWaitFunction(FakeBlankWait);
   ScreenSettings& screen = GetScreenSettings();
   screen.vsyncPacedByClock = 1;
   screen.vsyncIntervalMicroseconds = 16666;
   constexpr int kPresents = 30;
   EnableVSyncWait(0);
   screen.lastVSyncWaitTime = 12345;
-  const int64_t unpaced = TimePresents(kPresents);
+  PresentTimes(kPresents);
   ASSERT_EQ(RefreshScreen(), 0);
   EXPECT_EQ(screen.lastVSyncWaitTime, 12345) << "a present without the wait paced";
-  EXPECT_LT(unpaced, (kPresents - 1) * 16666) << "presents without the wait slept";
+  EXPECT_EQ(fakeSleeps, 0) << "presents without the wait slept";
 
   EnableVSyncWait(1);
-  screen.lastVSyncWaitTime = GetTickMicroseconds(0);
-  EXPECT_GE(TimePresents(kPresents), kPresents * 16666);
+  const int64_t paced = fakeNow;
+  screen.lastVSyncWaitTime = paced;
+  PresentTimes(kPresents);
+  EXPECT_EQ(screen.lastVSyncWaitTime, paced + kPresents * 16666);
+  EXPECT_GE(fakeNow - paced, kPresents * 16666);
 
   // Paced by the display's blank wait, as the mode measured it: without an
   // interval a present sleeps 4000 microseconds since the last wait first.
   screen.vsyncPacedByClock = 0;
   screen.vsyncIntervalMicroseconds = -1;
-  const int64_t start = GetTickMicroseconds(0);
+  const int64_t start = fakeNow;
   screen.lastVSyncWaitTime = start;
   ASSERT_EQ(PresentScreen(), 0);
   EXPECT_GE(screen.lastVSyncWaitTime - start, 4000);

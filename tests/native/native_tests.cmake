@@ -17,6 +17,7 @@ set(native_tests
   system/uint128_test
   system/window_geometry_test
   graphics/bgra_loader_test
+  graphics/blank_timing_test
   graphics/bmp_loader_test
   graphics/color_code_test
   graphics/color_format_test

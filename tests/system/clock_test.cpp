@@ -33,28 +33,36 @@ int64_t MicrosecondsAcrossASleep(int allowCpuCounter) {
 TEST(ClockTest, MillisecondsAreNeverNegativeAndAdvance) {
   // Compared with the performance counter over the same sleep: before start-up
   // the clock follows a tick that Wine refreshes late on a loaded machine, so
-  // it may trail the counter but must advance and never run ahead of it.
-  LARGE_INTEGER frequency, counterStart, counterEnd;
+  // it may trail the counter but must advance and never run ahead of it. The
+  // counter is read around the clock's readings for the upper bound and
+  // within them for the lower, so that a thread held up between two
+  // readings moves no bound the wrong way.
+  LARGE_INTEGER frequency, outerStart, innerStart, innerEnd, outerEnd;
   QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&outerStart);
   const int start = GetTickMilliseconds();
-  QueryPerformanceCounter(&counterStart);
+  QueryPerformanceCounter(&innerStart);
   EXPECT_GE(start, 0);
   Sleep(200);
+  QueryPerformanceCounter(&innerEnd);
   const int elapsed = GetTickMilliseconds() - start;
-  QueryPerformanceCounter(&counterEnd);
-  const double counted = (counterEnd.QuadPart - counterStart.QuadPart) * 1000.0 / frequency.QuadPart;
-  EXPECT_GE(elapsed, counted / 2);
-  EXPECT_LE(elapsed, counted + 20);
+  QueryPerformanceCounter(&outerEnd);
+  auto milliseconds = [&](const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    return (to.QuadPart - from.QuadPart) * 1000.0 / frequency.QuadPart;
+  };
+  EXPECT_GE(elapsed, milliseconds(innerStart, innerEnd) / 2);
+  EXPECT_LE(elapsed, milliseconds(outerStart, outerEnd) + 20);
 }
 
 TEST(ClockTest, MicrosecondsComeFromTheMillisecondClockWithoutACounter) {
   ClockSettings keep;
   GetSystemState().run.performanceCounter = 0;
+  const int64_t before = static_cast<int64_t>(ReadMultimediaTime()) * 1000;
   const int64_t micro = GetTickMicroseconds(0);
-  const int64_t milli = static_cast<int64_t>(ReadMultimediaTime()) * 1000;
+  const int64_t after = static_cast<int64_t>(ReadMultimediaTime()) * 1000;
   EXPECT_EQ(micro % 1000, 0);
-  EXPECT_LE(milli - micro, 20000);
-  EXPECT_GE(milli - micro, 0);
+  EXPECT_GE(micro, before);
+  EXPECT_LE(micro, after);
 }
 
 TEST(ClockTest, MicrosecondsFollowThePerformanceCounter) {
@@ -76,9 +84,18 @@ TEST(ClockTest, CpuCounterServesOnlyWhenAllowedAndInitialised) {
   state.info.cpuCounter = 1;
   // A made-up rate a thousand times the real one makes the counter's reading
   // tell itself apart from the other clocks.
+  // The real rate is timed by the performance counter, not taken from the
+  // sleep's length, which a busy machine stretches.
+  LARGE_INTEGER frequency, counterStart, counterEnd;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counterStart);
   const uint64_t t0 = __rdtsc();
   Sleep(100);
-  const int64_t rate = static_cast<int64_t>((__rdtsc() - t0) * 10) * 1000;
+  const uint64_t t1 = __rdtsc();
+  QueryPerformanceCounter(&counterEnd);
+  const double seconds =
+      static_cast<double>(counterEnd.QuadPart - counterStart.QuadPart) / frequency.QuadPart;
+  const int64_t rate = static_cast<int64_t>(static_cast<double>(t1 - t0) / seconds) * 1000;
   state.info.cpuCounterRate = rate;
 
   state.run.initialised = 1;

@@ -11,6 +11,7 @@
 
 #include "support/log_capture.h"
 #include "system/charset.h"
+#include "system/clock.h"
 #include "system/system_state.h"
 
 namespace {
@@ -74,15 +75,19 @@ TEST(LogTest, WritesTheBytesOfEachCallSequence) {
 }
 
 TEST(LogTest, TimePrefixCountsMillisecondsSinceTheLogStarted) {
+  // Bounded by the clock read around the start and the first line, which a
+  // busy machine may hold apart for longer than the line takes.
+  const uint32_t before = ReadMultimediaTime();
   LogCapture capture;
   AppendLog("first\n");
+  const int firstAtMost = static_cast<int>(ReadMultimediaTime() - before);
   Sleep(60);
   AppendLog("second\n");
   const std::string text = capture.Read();
   const int first = std::stoi(text);
   const int second = std::stoi(text.substr(text.find("\r\n") + 2));
   EXPECT_GE(first, 0);
-  EXPECT_LT(first, 50);
+  EXPECT_LE(first, firstAtMost);
   EXPECT_GE(second, first + 40);
 }
 
