@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "Ombrel.h"
 #include "sound/decoder_kinds.h"
 #include "sound/sound_state.h"
 #include "system/tracked_memory.h"
@@ -71,6 +72,28 @@ int DecodeNextBlock(SoundDecoder* decoder) {
   }
 }
 
+void LogRefusedFormat(const WaveFormat& f) {
+  AppendLogFormat(
+      "音声データのフォーマットが不正です：タグ %d チャンネル数 %d 周波数 %u ビット数 %d "
+      "ブロックサイズ %d 平均バイト数 %u",
+      f.formatTag, f.channels, static_cast<unsigned>(f.samplesPerSec), f.bitsPerSample,
+      f.blockAlign, static_cast<unsigned>(f.avgBytesPerSec));
+}
+
+// A RIFF/WAVE file whose format record the validity test refuses goes to no
+// opener at all: each would hand the record, or the whole file, to a codec.
+// Data the chunk walk does not take for a WAV is left to the openers.
+bool IsRefusedWaveFile(const SourceStream& stream) {
+  WaveChunks chunks;
+  WaveFormatRecord record;
+  if (FindWaveChunks(stream, &chunks) != 0 || ReadWaveFormatRecord(stream, chunks, &record) != 0 ||
+      IsValidWaveFormat(record)) {
+    return false;
+  }
+  LogRefusedFormat(record.format);
+  return true;
+}
+
 }  // namespace
 
 int SetSoundDecoderFallbackOpener(SoundDecoderOpener opener) {
@@ -85,6 +108,10 @@ int OpenSoundDecoder(const SourceStream* stream, SoundDecoder* decoder) {
   base.stream = *stream;
   base.loopStartBytes = 0;
   bool opened = false;
+  if (IsRefusedWaveFile(base.stream)) {
+    *decoder = SoundDecoder{};
+    return -1;
+  }
   for (const Opener& opener : kOpeners) {
     if (state.decoderDisableMask & opener.maskBit) continue;
     *decoder = base;
@@ -95,6 +122,13 @@ int OpenSoundDecoder(const SourceStream* stream, SoundDecoder* decoder) {
     }
   }
   if (!opened) {
+    *decoder = SoundDecoder{};
+    return -1;
+  }
+  // What any opener hands out goes to buffers and sums as it is.
+  if (!IsValidPcmFormat(decoder->outFormat)) {
+    LogRefusedFormat(decoder->outFormat);
+    FreeKindState(decoder);
     *decoder = SoundDecoder{};
     return -1;
   }
