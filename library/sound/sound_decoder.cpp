@@ -20,9 +20,29 @@ struct Opener {
   int (*open)(SoundDecoder* decoder);
 };
 
+// An Ogg stream whose first page opens a Vorbis stream: the capture
+// pattern, a 27-byte page header with one lacing value, then the Vorbis
+// identification header.
+constexpr size_t kVorbisIdAt = 28;
+constexpr uint8_t kVorbisId[] = {'\x01', 'v', 'o', 'r', 'b', 'i', 's'};
+
+bool IsOggVorbisData(const SourceStream& stream) {
+  uint8_t head[kVorbisIdAt + sizeof kVorbisId];
+  const bool vorbis = SeekSource(stream, 0, 0) && ReadSourceBytes(stream, head, sizeof head) &&
+                      memcmp(head, "OggS", 4) == 0 &&
+                      memcmp(head + kVorbisIdAt, kVorbisId, sizeof kVorbisId) == 0;
+  SeekSource(stream, 0, 0);
+  return vorbis;
+}
+
+// Ogg Vorbis data the Vorbis opener refused goes to no fallback: under Wine
+// the media graph's parser can wait for ever on one cut in its headers, and
+// the graph thread that the bounded conversion then leaves behind stays for
+// the life of the process (and brought Wine down at the process's exit).
 int OpenWithFallback(SoundDecoder* decoder) {
   const SoundDecoderOpener opener = GetSoundSystemState().fallbackOpener;
-  return opener ? opener(decoder) : -1;
+  if (!opener || IsOggVorbisData(decoder->stream)) return -1;
+  return opener(decoder);
 }
 
 constexpr Opener kOpeners[] = {

@@ -460,7 +460,8 @@ int OpenWithShortBounds(SoundDecoder* decoder) {
 
 // Ogg Vorbis and MP3 files cut at several lengths, through every road: each
 // load ends within the bounds with -1 or a sound. (A file cut in its
-// headers could leave the platform's graph waiting for ever in Render.)
+// headers could leave the platform's graph waiting for ever in Render; an
+// Ogg file the Vorbis opener refuses is not handed to the graph at all.)
 TEST(AudioConversionTest, CutFilesEndWithinTheBoundOnEveryRoad) {
   SoundSystemScope sound;
   ASSERT_EQ(sound.result(), 0);
