@@ -48,7 +48,7 @@ uint8_t* AllocZeroed(int bytes) {
 int StartConversions(SoundDecoder* decoder, int blockBytes) {
   AcmDecoderState& acm = decoder->acm;
   if (SuggestAcmPcmFormat(acm.sourceFormat, &decoder->outFormat) != 0 ||
-      decoder->outFormat.formatTag != kWaveFormatPcm || !IsUsableWaveFormat(decoder->outFormat)) {
+      !IsValidPcmFormat(decoder->outFormat)) {
     return -1;
   }
   if (blockBytes == 0) blockBytes = static_cast<int>(decoder->outFormat.avgBytesPerSec);
@@ -133,23 +133,23 @@ int OpenAcmWavDecoder(SoundDecoder* decoder) {
                               : static_cast<int>(sizeof(WaveFormat));
   acm.sourceFormat = AllocZeroed(formatBytes);
   if (!acm.sourceFormat) return -1;
-  WaveFormat head;
+  WaveFormatRecord head;
   if (!SeekSource(decoder->stream, chunks.formatOffset, 0) ||
       !ReadSourceBytes(decoder->stream, acm.sourceFormat,
                        static_cast<size_t>(chunks.formatBytes)) ||
-      ReadWaveFormatChunk(decoder->stream, chunks, &head) != 0) {
+      ReadWaveFormatRecord(decoder->stream, chunks, &head) != 0) {
     return FailOpen(decoder);
   }
+  // The codec is handed only a record the validity test takes: some of the
+  // platform's converters end the process on one that disagrees with itself.
+  if (!IsValidWaveFormat(head)) return FailOpen(decoder);
   // A 16-byte PCM record is completed like the PCM opener does; any other
   // record goes to the codec as the file has it.
-  if (head.formatTag == kWaveFormatPcm) memcpy(acm.sourceFormat, &head, sizeof head);
+  if (head.format.formatTag == kWaveFormatPcm) {
+    memcpy(acm.sourceFormat, &head.format, sizeof head.format);
+  }
   WaveFormat stored;
   memcpy(&stored, acm.sourceFormat, sizeof stored);
-  // The codec reads extraSize bytes after the record: they must be in it.
-  if (stored.channels == 0 || stored.blockAlign == 0 || stored.samplesPerSec == 0 ||
-      static_cast<int>(sizeof stored) + stored.extraSize > formatBytes) {
-    return FailOpen(decoder);
-  }
   acm.data = AllocZeroed(chunks.dataBytes);
   if (!acm.data || !SeekSource(decoder->stream, chunks.dataOffset, 0) ||
       !ReadSourceBytes(decoder->stream, acm.data, static_cast<size_t>(chunks.dataBytes)) ||
@@ -204,6 +204,9 @@ int OpenMp3Decoder(SoundDecoder* decoder) {
   format.blockSize = static_cast<uint16_t>(first.frameBytes);
   format.framesPerBlock = 1;
   format.codecDelay = kMpegLayer3CodecDelay;
+  if (!IsValidWaveFormat(WaveFormatRecord{format.wave, format.id, sizeof format})) {
+    return FailOpen(decoder);
+  }
   memcpy(acm.sourceFormat, &format, sizeof format);
 
   decoder->dataOffset = scan.firstFrameOffset;
@@ -214,7 +217,7 @@ int OpenMp3Decoder(SoundDecoder* decoder) {
   acm.totalSamples = scan.totalSamples;
   if (!SeekSource(decoder->stream, scan.firstFrameOffset, 0) ||
       SuggestAcmPcmFormat(acm.sourceFormat, &decoder->outFormat) != 0 ||
-      !IsUsableWaveFormat(decoder->outFormat)) {
+      !IsValidPcmFormat(decoder->outFormat)) {
     return FailOpen(decoder);
   }
   // An encoder's tag that states its delay and padding: the sound is the

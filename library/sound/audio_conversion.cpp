@@ -10,6 +10,7 @@
 #include "Ombrel.h"
 #include "sound/decoder_kinds.h"
 #include "sound/dshow_guids.h"
+#include "sound/graph_call.h"
 #include "sound/sound_platform.h"
 #include "system/source_stream.h"
 #include "system/tracked_memory.h"
@@ -31,6 +32,9 @@ constexpr DWORD kWaitStep = 100;
 // the graph can wait for each other for ever. A whole conversion takes well
 // under a second here.
 constexpr DWORD kConversionStallLimitMs = 20000;
+// The graph's Render of the reader's pin is given up after as long as a
+// movie's RenderFile, for the same reason.
+constexpr DWORD kConversionRenderLimitMs = 20000;
 constexpr long kComplete = 1;  // EC_COMPLETE
 
 }  // namespace
@@ -563,6 +567,54 @@ bool SwapRendererForNull(IGraphBuilder* graph, D_CSampleGrabber* grabber,
   return connected;
 }
 
+// Render of the memory reader's output pin, holding the graph and the pin
+// until it returns. Given up, it takes over the file image and the memory
+// stream, which the reader it renders may still read.
+class RenderPinCall : public GraphCall {
+ public:
+  RenderPinCall(IGraphBuilder* graph, IPin* pin, Conversion* conversion)
+      : graph_(graph), pin_(pin), conversion_(conversion) {
+    graph_->AddRef();
+    pin_->AddRef();
+  }
+  ~RenderPinCall() override {
+    pin_->Release();
+    graph_->Release();
+    FreeMemStream(stream_);
+    FreeTrackedMemory(image_);
+  }
+  HRESULT Run() override { return graph_->Render(pin_); }
+  void GiveUp() override {
+    // A parser waiting for the reader's data is told that none will come,
+    // which may let the Render end.
+    IAsyncReader* reader = nullptr;
+    if (SUCCEEDED(pin_->QueryInterface(__uuidof(IAsyncReader), reinterpret_cast<void**>(&reader)))) {
+      reader->BeginFlush();
+      reader->Release();
+    }
+    stream_ = conversion_->stream;
+    image_ = conversion_->image;
+    conversion_->stream = nullptr;
+    conversion_->image = nullptr;
+  }
+
+ private:
+  IGraphBuilder* graph_;
+  IPin* pin_;
+  Conversion* conversion_;
+  D_CMemStream* stream_ = nullptr;
+  uint8_t* image_ = nullptr;
+};
+
+HRESULT RenderReaderWithin(Conversion* c, DWORD limitMs) {
+  IPin* output = FindFilterPin(c->reader, PINDIR_OUTPUT);
+  if (!output) return E_FAIL;
+  auto* call = new (std::nothrow) RenderPinCall(c->graph, output, c);
+  output->Release();
+  if (!call) return E_OUTOFMEMORY;
+  return RunGraphCallWithin(call, limitMs);
+}
+
 int Fail(SoundDecoder* decoder, Conversion* c, const char* text) {
   AppendLog(text);
   c->StopStreaming();
@@ -574,10 +626,10 @@ int Fail(SoundDecoder* decoder, Conversion* c, const char* text) {
 }  // namespace
 
 int OpenDirectShowDecoder(SoundDecoder* decoder) {
-  return OpenDirectShowDecoderWithin(decoder, kConversionStallLimitMs);
+  return OpenDirectShowDecoderWithin(decoder, kConversionStallLimitMs, kConversionRenderLimitMs);
 }
 
-int OpenDirectShowDecoderWithin(SoundDecoder* decoder, DWORD stallLimitMs) {
+int OpenDirectShowDecoderWithin(SoundDecoder* decoder, DWORD stallLimitMs, DWORD renderLimitMs) {
   decoder->memory = MemoryPcmState{};
   Conversion c;
   int fileBytes = 0;
@@ -621,11 +673,8 @@ int OpenDirectShowDecoderWithin(SoundDecoder* decoder, DWORD stallLimitMs) {
   if (FAILED(c.graph->AddFilter(c.reader, L"MemFile"))) {
     return Fail(decoder, &c, "メモリファイルフィルタのグラフへの追加に失敗しました");
   }
-  {
-    IPin* output = FindFilterPin(c.reader, PINDIR_OUTPUT);
-    const HRESULT rendered = output ? c.graph->Render(output) : E_FAIL;
-    if (output) output->Release();
-    if (FAILED(rendered)) return Fail(decoder, &c, "グラフの構築に失敗しました");
+  if (FAILED(RenderReaderWithin(&c, renderLimitMs))) {
+    return Fail(decoder, &c, "グラフの構築に失敗しました");
   }
   if (FAILED(c.graph->AddFilter(c.nullRenderer, L"File Renderer"))) {
     return Fail(decoder, &c, "ヌルレンダラーフィルタのグラフへの追加に失敗しました");

@@ -101,8 +101,9 @@ HRESULT AppendGrabbedPcm(IMediaSample* sample, REFERENCE_TIME* start, REFERENCE_
 // Decodes the decoder's whole stream through DirectShow: 0 with the decoder
 // as kind kDecoderMemoryPcm, or -1 with the failure logged.
 int OpenDirectShowDecoder(SoundDecoder* decoder);
-// The same, giving the graph up (failed, logged) once it has neither ended
-// nor handed over any PCM for stallLimitMs.
-int OpenDirectShowDecoderWithin(SoundDecoder* decoder, DWORD stallLimitMs);
+// The same, giving the graph up (failed, logged) when its Render of the
+// reader has not returned within renderLimitMs, or once it has neither
+// ended nor handed over any PCM for stallLimitMs.
+int OpenDirectShowDecoderWithin(SoundDecoder* decoder, DWORD stallLimitMs, DWORD renderLimitMs);
 
 #endif

@@ -23,6 +23,10 @@ int FindWaveChunks(const SourceStream& stream, WaveChunks* out);
 // chunk gets its bits per sample from the block align and no extra bytes.
 int ReadWaveFormatChunk(const SourceStream& stream, const WaveChunks& chunks, WaveFormat* out);
 
+// The format chunk as IsValidWaveFormat takes it (completed as above).
+int ReadWaveFormatRecord(const SourceStream& stream, const WaveChunks& chunks,
+                         WaveFormatRecord* out);
+
 int OpenWavPcmDecoder(SoundDecoder* decoder);
 int DecodeWavPcmBlock(SoundDecoder* decoder);
 

@@ -13,6 +13,7 @@
 #include "Ombrel.h"
 #include "sound/dshow_base.h"
 #include "sound/dshow_guids.h"
+#include "sound/graph_call.h"
 #include "sound/movie_renderer.h"
 #include "system/file_access.h"
 #include "system/system_state.h"
@@ -46,50 +47,27 @@ void ReleaseMovieInterfaces(MovieRecord* movie) {
   ReleaseInterface(&movie->graph);
 }
 
-// What a RenderFile on its own thread shares with its caller; the last of
-// the two to let go of it frees it and the graph reference it holds.
-struct RenderFileCall {
-  IGraphBuilder* graph;
-  wchar_t path[kMoviePathSize];
-  HRESULT result;
-  LONG holders;
+// RenderFile of a path, holding the graph until it returns.
+class RenderFileCall : public GraphCall {
+ public:
+  RenderFileCall(IGraphBuilder* graph, const wchar_t* path) : graph_(graph) {
+    wcsncpy(path_, path, kMoviePathSize - 1);
+    graph_->AddRef();
+  }
+  ~RenderFileCall() override { graph_->Release(); }
+  HRESULT Run() override { return graph_->RenderFile(path_, nullptr); }
+
+ private:
+  IGraphBuilder* graph_;
+  wchar_t path_[kMoviePathSize] = {};
 };
-
-void LetGo(RenderFileCall* call) {
-  if (InterlockedDecrement(&call->holders) != 0) return;
-  call->graph->Release();
-  delete call;
-}
-
-DWORD WINAPI RenderFileThread(void* argument) {
-  auto* call = static_cast<RenderFileCall*>(argument);
-  // The graph makes the file's filters through COM on this thread.
-  const Ole32Functions& ole32 = GetSystemState().dlls.ole32;
-  const bool com = ole32.CoInitialize && SUCCEEDED(ole32.CoInitialize(nullptr));
-  call->result = call->graph->RenderFile(call->path, nullptr);
-  LetGo(call);
-  if (com && ole32.CoUninitialize) ole32.CoUninitialize();
-  return 0;
-}
 
 }  // namespace
 
 HRESULT RenderFileWithin(IGraphBuilder* graph, const wchar_t* path, DWORD limitMs) {
-  auto* call = new (std::nothrow) RenderFileCall{graph, {}, E_FAIL, 2};
+  auto* call = new (std::nothrow) RenderFileCall(graph, path);
   if (!call) return E_OUTOFMEMORY;
-  wcsncpy(call->path, path, kMoviePathSize - 1);
-  graph->AddRef();
-  HANDLE thread = CreateThread(nullptr, 0, RenderFileThread, call, 0, nullptr);
-  if (!thread) {
-    call->holders = 1;
-    LetGo(call);
-    return E_OUTOFMEMORY;
-  }
-  const bool ended = WaitForSingleObject(thread, limitMs) == WAIT_OBJECT_0;
-  CloseHandle(thread);
-  const HRESULT result = ended ? call->result : VFW_E_TIMEOUT;
-  LetGo(call);
-  return result;
+  return RunGraphCallWithin(call, limitMs);
 }
 
 int CopyMovieToTempFile(const char* path, wchar_t* widePath) {

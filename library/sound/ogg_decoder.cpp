@@ -74,7 +74,7 @@ int OpenOggDecoder(SoundDecoder* decoder) {
   const WaveFormat format = MakePcmWaveFormat(info->channels, static_cast<int>(info->rate),
                                               decoder->ogg.bytesPerSample * 8);
   const int64_t totalBytes = samples * format.blockAlign;
-  if (!IsUsableWaveFormat(format) || totalBytes > INT_MAX) {
+  if (!IsValidPcmFormat(format) || totalBytes > INT_MAX) {
     CloseOggDecoderState(decoder);
     return -1;
   }

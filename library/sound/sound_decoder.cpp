@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "Ombrel.h"
 #include "sound/decoder_kinds.h"
 #include "sound/sound_state.h"
 #include "system/tracked_memory.h"
@@ -19,9 +20,29 @@ struct Opener {
   int (*open)(SoundDecoder* decoder);
 };
 
+// An Ogg stream whose first page opens a Vorbis stream: the capture
+// pattern, a 27-byte page header with one lacing value, then the Vorbis
+// identification header.
+constexpr size_t kVorbisIdAt = 28;
+constexpr uint8_t kVorbisId[] = {'\x01', 'v', 'o', 'r', 'b', 'i', 's'};
+
+bool IsOggVorbisData(const SourceStream& stream) {
+  uint8_t head[kVorbisIdAt + sizeof kVorbisId];
+  const bool vorbis = SeekSource(stream, 0, 0) && ReadSourceBytes(stream, head, sizeof head) &&
+                      memcmp(head, "OggS", 4) == 0 &&
+                      memcmp(head + kVorbisIdAt, kVorbisId, sizeof kVorbisId) == 0;
+  SeekSource(stream, 0, 0);
+  return vorbis;
+}
+
+// Ogg Vorbis data the Vorbis opener refused goes to no fallback: under Wine
+// the media graph's parser can wait for ever on one cut in its headers, and
+// the graph thread that the bounded conversion then leaves behind stays for
+// the life of the process (and brought Wine down at the process's exit).
 int OpenWithFallback(SoundDecoder* decoder) {
   const SoundDecoderOpener opener = GetSoundSystemState().fallbackOpener;
-  return opener ? opener(decoder) : -1;
+  if (!opener || IsOggVorbisData(decoder->stream)) return -1;
+  return opener(decoder);
 }
 
 constexpr Opener kOpeners[] = {
@@ -71,6 +92,28 @@ int DecodeNextBlock(SoundDecoder* decoder) {
   }
 }
 
+void LogRefusedFormat(const WaveFormat& f) {
+  AppendLogFormat(
+      "音声データのフォーマットが不正です：タグ %d チャンネル数 %d 周波数 %u ビット数 %d "
+      "ブロックサイズ %d 平均バイト数 %u",
+      f.formatTag, f.channels, static_cast<unsigned>(f.samplesPerSec), f.bitsPerSample,
+      f.blockAlign, static_cast<unsigned>(f.avgBytesPerSec));
+}
+
+// A RIFF/WAVE file whose format record the validity test refuses goes to no
+// opener at all: each would hand the record, or the whole file, to a codec.
+// Data the chunk walk does not take for a WAV is left to the openers.
+bool IsRefusedWaveFile(const SourceStream& stream) {
+  WaveChunks chunks;
+  WaveFormatRecord record;
+  if (FindWaveChunks(stream, &chunks) != 0 || ReadWaveFormatRecord(stream, chunks, &record) != 0 ||
+      IsValidWaveFormat(record)) {
+    return false;
+  }
+  LogRefusedFormat(record.format);
+  return true;
+}
+
 }  // namespace
 
 int SetSoundDecoderFallbackOpener(SoundDecoderOpener opener) {
@@ -85,6 +128,10 @@ int OpenSoundDecoder(const SourceStream* stream, SoundDecoder* decoder) {
   base.stream = *stream;
   base.loopStartBytes = 0;
   bool opened = false;
+  if (IsRefusedWaveFile(base.stream)) {
+    *decoder = SoundDecoder{};
+    return -1;
+  }
   for (const Opener& opener : kOpeners) {
     if (state.decoderDisableMask & opener.maskBit) continue;
     *decoder = base;
@@ -95,6 +142,13 @@ int OpenSoundDecoder(const SourceStream* stream, SoundDecoder* decoder) {
     }
   }
   if (!opened) {
+    *decoder = SoundDecoder{};
+    return -1;
+  }
+  // What any opener hands out goes to buffers and sums as it is.
+  if (!IsValidPcmFormat(decoder->outFormat)) {
+    LogRefusedFormat(decoder->outFormat);
+    FreeKindState(decoder);
     *decoder = SoundDecoder{};
     return -1;
   }

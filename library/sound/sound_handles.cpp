@@ -74,6 +74,7 @@ int AddSoundData(int handle) {
   record->checkId = checkId;
   record->bufferOwner = -1;
   record->bufferUser = -1;
+  record->ringSettingsOf = -1;
   return StoreSoundTableRecord(table, slot, handle, record);
 }
 
@@ -124,6 +125,21 @@ SoundOutputBuffer* GetCurrentSoundBuffer(SoundRecord* record) {
   }
   return buffer->valid ? buffer : nullptr;
 }
+
+namespace {
+
+// A ring that streams share holds the settings of the one that played on it
+// last; any other stream sharing it answers its own stored settings.
+bool RingHoldsOthersSettings(int handle, const SoundRecord* record) {
+  if (record->kind != kSoundKindStream) return false;
+  const int owner = record->bufferOwner != -1 ? record->bufferOwner : handle;
+  const SoundRecord* ownerRecord = GetSoundRecord(owner);
+  if (!ownerRecord) return false;
+  const int holder = ownerRecord->ringSettingsOf != -1 ? ownerRecord->ringSettingsOf : owner;
+  return holder != handle;
+}
+
+}  // namespace
 
 void ApplySoundSettings(SoundRecord* record, SoundOutputBuffer* buffer) {
   int volume = record->volume;
@@ -201,6 +217,9 @@ int SetSoundHandleVolume(int volume, int handle) {
 
 int GetSoundHandleVolume(int handle) {
   SoundRecord* record = GetSoundRecord(handle);
+  if (record && RingHoldsOthersSettings(handle, record)) {
+    return Clamp(record->volume, kMinVolume, 0) + kFullScale;
+  }
   SoundOutputBuffer* buffer = record ? GetCurrentSoundBuffer(record) : nullptr;
   int level = 0;
   if (!buffer || GetOutputBufferVolume(buffer, &level) != 0) return -1;
@@ -220,6 +239,7 @@ int SetSoundHandlePan(int pan, int handle) {
 
 int GetSoundHandlePan(int handle) {
   SoundRecord* record = GetSoundRecord(handle);
+  if (record && RingHoldsOthersSettings(handle, record)) return record->pan;
   SoundOutputBuffer* buffer = record ? GetCurrentSoundBuffer(record) : nullptr;
   int pan = 0;
   if (!buffer || GetOutputBufferPan(buffer, &pan) != 0) return -1;
@@ -239,6 +259,10 @@ int SetSoundHandleFrequency(int hz, int handle) {
 
 int GetSoundHandleFrequency(int handle) {
   SoundRecord* record = GetSoundRecord(handle);
+  // 0 stands for the data's own rate, which is what the device reports.
+  if (record && RingHoldsOthersSettings(handle, record)) {
+    return record->frequency != 0 ? record->frequency : SampleRate(record);
+  }
   SoundOutputBuffer* buffer = record ? GetCurrentSoundBuffer(record) : nullptr;
   int hz = 0;
   if (!buffer || GetOutputBufferFrequency(buffer, &hz) != 0) return -1;

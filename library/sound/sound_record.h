@@ -51,6 +51,9 @@ struct SoundRecord {
   int bufferOwner;  // the stream whose ring this one plays through, -1 its own
   int borrowerCount;
   int bufferUser;  // the stream playing through this record's ring, -1 none
+  // In a ring's owner: the stream whose settings the last play put on the
+  // ring, -1 the owner's own.
+  int ringSettingsOf;
   int deletePending;
   int ringBytes;
   int writeCursor;  // kRingNotFilled between priming and the first fill

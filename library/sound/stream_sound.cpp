@@ -415,6 +415,9 @@ int PlayStreamSound(int handle, int playType, int restart) {
     // The settings go to the ring the stream plays through, which for a
     // stream borrowing another's ring is not its own first buffer.
     ApplySoundSettings(record, buffer);
+    if (SoundRecord* owner = GetSoundRecord(RingOwner(handle, record))) {
+      owner->ringSettingsOf = record->bufferOwner != -1 ? handle : -1;
+    }
     // The ring always loops; the refill decides when the sound ends.
     if (PlayOutputBuffer(buffer, 1) != 0) return -1;
   }

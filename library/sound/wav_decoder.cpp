@@ -94,15 +94,33 @@ int ReadWaveFormatChunk(const SourceStream& stream, const WaveChunks& chunks, Wa
   return 0;
 }
 
+int ReadWaveFormatRecord(const SourceStream& stream, const WaveChunks& chunks,
+                         WaveFormatRecord* out) {
+  WaveFormatRecord record = {};
+  if (ReadWaveFormatChunk(stream, chunks, &record.format) != 0) return -1;
+  record.bytes = chunks.formatBytes;
+  uint8_t word[2];
+  if (chunks.formatBytes >= static_cast<int>(sizeof(WaveFormat) + sizeof word)) {
+    if (!SeekSource(stream, chunks.formatOffset + static_cast<int>(sizeof(WaveFormat)), 0) ||
+        !ReadSourceBytes(stream, word, sizeof word)) {
+      return -1;
+    }
+    record.firstExtraWord = static_cast<uint16_t>(word[0] | word[1] << 8);
+  }
+  *out = record;
+  return 0;
+}
+
 int OpenWavPcmDecoder(SoundDecoder* decoder) {
   WaveChunks chunks;
-  WaveFormat format;
+  WaveFormatRecord record;
   if (FindWaveChunks(decoder->stream, &chunks) != 0 ||
-      ReadWaveFormatChunk(decoder->stream, chunks, &format) != 0 ||
-      format.formatTag != kWaveFormatPcm || !IsUsableWaveFormat(format) ||
+      ReadWaveFormatRecord(decoder->stream, chunks, &record) != 0 ||
+      record.format.formatTag != kWaveFormatPcm || !IsValidWaveFormat(record) ||
       !SeekSource(decoder->stream, chunks.dataOffset, 0)) {
     return -1;
   }
+  const WaveFormat& format = record.format;
   decoder->outFormat = format;
   decoder->formatChunkOffset = chunks.formatOffset;
   decoder->formatChunkBytes = chunks.formatBytes;

@@ -25,10 +25,29 @@ constexpr uint16_t kWaveFormatMpegLayer3 = 85;
 // A PCM format with the derived fields filled in.
 WaveFormat MakePcmWaveFormat(int channels, int samplesPerSec, int bitsPerSample);
 
-// Rates and sizes a decoder or a buffer may be built on: every field that is
-// divided by or sizes a one-second block is non-zero and bounded, so a
-// malformed header cannot cause a division by zero or a huge allocation.
-bool IsUsableWaveFormat(const WaveFormat& format);
+// A format record as a sound file holds it: its first 18 bytes (a 16-byte
+// PCM record completed as the WAV openers complete it), the first word of
+// its extra bytes (0 when it has none) and its length in bytes.
+struct WaveFormatRecord {
+  WaveFormat format;
+  uint16_t firstExtraWord;
+  int bytes;
+};
+
+// The one test of a format before any codec, device buffer or sum sees it:
+// channels, rate, bits, block align and average bytes non-zero, bounded and
+// consistent with what the format tag needs (PCM: whole bytes per sample,
+// block align and average bytes as they follow from channels and bits; IMA
+// ADPCM: 4-bit, one or two channels, blocks of whole 4-byte words whose
+// samples per block the extra word states; MPEG layer 3: one or two
+// channels at an MPEG rate, at most 320 kbit/s, with its 12 extra bytes).
+// A tag it does not know gets the checks every format needs. Every field
+// that is divided by or sizes a one-second block is non-zero and bounded, so
+// a malformed header cannot cause a division by zero or a huge allocation.
+bool IsValidWaveFormat(const WaveFormatRecord& record);
+// The same for a PCM format that a decoder hands out (its extra bytes are
+// not looked at).
+bool IsValidPcmFormat(const WaveFormat& format);
 
 // The primary buffer's format from the device's capabilities: stereo and
 // 16-bit when the device has them, its highest secondary rate but never

@@ -36,6 +36,7 @@ set(platform_units
   library/sound/direct_music.cpp
   library/sound/dshow_base.cpp
   library/sound/dshow_renderer.cpp
+  library/sound/graph_call.cpp
   library/sound/movie_directshow.cpp
   library/sound/movie_handles.cpp
   library/sound/movie_overlay_platform.cpp

@@ -1,6 +1,8 @@
 #include "sound/audio_conversion.h"
 
 #include <control.h>
+#include <vfwmsgs.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -141,7 +143,16 @@ TEST(AudioConversionTest, GrabbedPcmGrowsInMegabyteSteps) {
 // whose Run is refused streams nothing; neither ends on its own, but after
 // kStandInGivesUpMs of waits it reports a completed stream, so that a wait
 // without a bound comes back with a success the test sees.
-enum class GraphEnd { kQuitBeforeWaiting, kQuitWhileWaiting, kErrorAbort, kStalls, kRunRefused };
+// A graph whose Render hangs does not return from Render until the test lets
+// it go, or kStandInGivesUpMs has passed.
+enum class GraphEnd {
+  kQuitBeforeWaiting,
+  kQuitWhileWaiting,
+  kErrorAbort,
+  kStalls,
+  kRunRefused,
+  kRenderHangs
+};
 constexpr DWORD kStandInGivesUpMs = 6000;
 
 class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEvent {
@@ -150,6 +161,7 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
   virtual ~StandInGraph() = default;
 
   static GraphEnd end;
+  static HANDLE renderLetGo;
   static bool pcmLiveAtStop;
   static int delivered;
 
@@ -191,7 +203,11 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
   STDMETHODIMP Disconnect(IPin* pin) override { return real_->Disconnect(pin); }
   STDMETHODIMP SetDefaultSyncSource() override { return real_->SetDefaultSyncSource(); }
   STDMETHODIMP Connect(IPin* out, IPin* in) override { return real_->Connect(out, in); }
-  STDMETHODIMP Render(IPin* out) override { return real_->Render(out); }
+  STDMETHODIMP Render(IPin* out) override {
+    if (end_ != GraphEnd::kRenderHangs) return real_->Render(out);
+    WaitForSingleObject(renderLetGo, kStandInGivesUpMs);
+    return VFW_E_CANNOT_RENDER;
+  }
   STDMETHODIMP RenderFile(LPCWSTR file, LPCWSTR list) override {
     return real_->RenderFile(file, list);
   }
@@ -315,6 +331,7 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
 };
 
 GraphEnd StandInGraph::end = GraphEnd::kErrorAbort;
+HANDLE StandInGraph::renderLetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 bool StandInGraph::pcmLiveAtStop = false;
 int StandInGraph::delivered = 0;
 
@@ -388,7 +405,7 @@ TEST(AudioConversionTest, AGraphThatStallsOrDoesNotRunFailsTheLoad) {
     decoder.stream = MakeSourceStream(GetMemoryStreamOps(), memory);
     create = CreateWithStandInGraph;
     const DWORD start = GetTickCount();
-    const int result = OpenDirectShowDecoderWithin(&decoder, kStallLimitMs);
+    const int result = OpenDirectShowDecoderWithin(&decoder, kStallLimitMs, kStandInGivesUpMs);
     const DWORD took = GetTickCount() - start;
     create = platformCreate;
     CloseMemoryStream(memory);
@@ -399,6 +416,91 @@ TEST(AudioConversionTest, AGraphThatStallsOrDoesNotRunFailsTheLoad) {
     EXPECT_EQ(decoder.memory.pcm, nullptr);
     EXPECT_EQ(CurrentMemoryTotals(), before);
   }
+}
+
+// A graph whose Render of the reader does not return is given up at the
+// bound, and the load fails with the conversion's failure line. The call's
+// thread keeps the file image it may still read until the Render ends, and
+// then frees everything.
+TEST(AudioConversionTest, ARenderThatDoesNotReturnIsGivenUpAtTheBound) {
+  SoundSystemScope sound;
+  const SoundBytes wave = MakePcmWave(2, 22050, 16, ToneSamples16(22050, 2, 22050, 440));
+  constexpr DWORD kRenderLimitMs = 300;
+  auto& create = GetSystemState().dlls.ole32.CoCreateInstance;
+  platformCreate = create;
+  StandInGraph::end = GraphEnd::kRenderHangs;
+  ResetEvent(StandInGraph::renderLetGo);
+  MemoryStream* memory = OpenMemoryStream(wave.data(), static_cast<int>(wave.size()));
+  const MemoryTotals before = CurrentMemoryTotals();
+  LogCapture log;
+  SoundDecoder decoder = {};
+  decoder.stream = MakeSourceStream(GetMemoryStreamOps(), memory);
+  create = CreateWithStandInGraph;
+  const DWORD start = GetTickCount();
+  const int result = OpenDirectShowDecoderWithin(&decoder, kStandInGivesUpMs, kRenderLimitMs);
+  const DWORD took = GetTickCount() - start;
+  create = platformCreate;
+  EXPECT_EQ(result, -1);
+  EXPECT_GE(took, kRenderLimitMs - 50);
+  EXPECT_LT(took, kStandInGivesUpMs) << "the Render was not bounded";
+  EXPECT_NE(log.Read().find("グラフの構築に失敗しました"), std::string::npos) << log.Read();
+  EXPECT_EQ(decoder.memory.pcm, nullptr);
+  EXPECT_NE(CurrentMemoryTotals(), before) << "the image stays while the Render may read it";
+  SetEvent(StandInGraph::renderLetGo);
+  for (int i = 0; i < 500 && !(CurrentMemoryTotals() == before); ++i) Sleep(10);
+  EXPECT_EQ(CurrentMemoryTotals(), before);
+  CloseMemoryStream(memory);
+}
+
+// The last opener with the conversion's bounds set short.
+constexpr DWORD kShortBoundMs = 2000;
+int OpenWithShortBounds(SoundDecoder* decoder) {
+  return OpenDirectShowDecoderWithin(decoder, kShortBoundMs, kShortBoundMs);
+}
+
+// Ogg Vorbis and MP3 files cut at several lengths, through every road: each
+// load ends within the bounds with -1 or a sound. (A file cut in its
+// headers could leave the platform's graph waiting for ever in Render; an
+// Ogg file the Vorbis opener refuses is not handed to the graph at all.)
+TEST(AudioConversionTest, CutFilesEndWithinTheBoundOnEveryRoad) {
+  SoundSystemScope sound;
+  ASSERT_EQ(sound.result(), 0);
+  SetSoundDecoderFallbackOpener(OpenWithShortBounds);
+  const struct {
+    const char* name;
+    SoundBytes image;
+  } files[] = {
+      {"Ogg Vorbis", EncodeOggVorbis(ToneSamples16(22050, 2, 3 * 22050, 440), 22050, 2)},
+      {"MP3", ReadMp3Fixture(TEST_SOURCE_DIR)},
+  };
+  // Both bounds, the decoding of what is left, and room for a busy machine.
+  constexpr DWORD kLoadBoundMs = 2 * kShortBoundMs + 4000;
+  int sounds = 0, refused = 0;
+  for (const auto& file : files) {
+    ASSERT_GT(file.image.size(), 8000u);
+    for (const size_t cut : {size_t{100}, size_t{400}, size_t{1000}, size_t{4000},
+                             file.image.size() / 2}) {
+      const SoundBytes image(file.image.begin(), file.image.begin() + static_cast<long>(cut));
+      for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
+        SCOPED_TRACE(std::string(file.name) + " cut at " + std::to_string(cut) + ", " + road.name);
+        const DWORD start = GetTickCount();
+        const int handle = LoadSoundByRoad(road, image, "cut.snd");
+        const DWORD took = GetTickCount() - start;
+        EXPECT_LT(took, kLoadBoundMs);
+        if (took >= kShortBoundMs) printf("%s cut at %d, %s: %lu ms\n", file.name, static_cast<int>(cut), road.name, static_cast<unsigned long>(took));
+        if (handle == -1) {
+          ++refused;
+        } else {
+          ++sounds;
+          EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
+        }
+      }
+    }
+  }
+  SetSoundDecoderFallbackOpener(OpenDirectShowDecoder);
+  // Cut at half, both files still hold sound on every road.
+  EXPECT_GE(sounds, 2 * 12);
+  printf("cut files: %d sounds, %d refused\n", sounds, refused);
 }
 
 }  // namespace

@@ -265,9 +265,12 @@ TEST_F(RealFilesTest, WhatTheOtherOpenersRefuseDecodesThroughDirectShow) {
     const SoundBytes image = ReadWhole(RealFile(c.file));
     const SoundBytes reference = ReadWhole(RealFile(ReferenceOf(c.file)));
     ASSERT_FALSE(image.empty());
-    // Without the last-resort opener nothing takes the file.
+    // Without the last-resort opener nothing takes the file, and the
+    // openers that refused it leave nothing behind.
     GetSoundSystemState().decoderDisableMask = kDecoderMaskFallback;
+    const MemoryTotals before = CurrentMemoryTotals();
     EXPECT_EQ(ImageDecoder(image).result(), -1);
+    EXPECT_EQ(CurrentMemoryTotals(), before);
     GetSoundSystemState().decoderDisableMask = 0;
     LogCapture log;
     ImageDecoder decoder(image);

@@ -116,6 +116,7 @@ TEST(SoundHandleBuffersTest, ASoundTheDeviceCannotPlayFailsToLoadAndTheRestGoesO
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int soundsBefore = GetSoundSystemState().sounds.count;
+    const MemoryTotals memoryBefore = CurrentMemoryTotals();
     LogCapture log;
     RefusingDirectSound device(real, everyBuffer, -1);
     if (c.refusingDevice) GetSoundSystemState().directSound = &device;
@@ -129,6 +130,7 @@ TEST(SoundHandleBuffersTest, ASoundTheDeviceCannotPlayFailsToLoadAndTheRestGoesO
     const std::string text = log.Read();
     for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(GetSoundSystemState().sounds.count, soundsBefore) << "nothing is left behind";
+    EXPECT_EQ(CurrentMemoryTotals(), memoryBefore) << "nothing is left behind";
     EXPECT_EQ(CheckSoundHandlePlaying(playing), 1) << "the playing sound goes on";
   }
   const int next = LoadSoundFileToHandle("good.wav", 1, -1);

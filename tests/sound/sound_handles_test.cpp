@@ -319,6 +319,48 @@ TEST(SoundHandlesTest, ABorrowerPlaysTheRingWithItsOwnSettings) {
   DeleteSoundHandle(owner, 0);
 }
 
+// The ring holds the settings of the stream that played on it last; every
+// stream that shares it answers its own settings, whichever played last.
+TEST(SoundHandlesTest, StreamsSharingARingAnswerTheirOwnSettings) {
+  SoundSystemScope sound({.processorCount = 1, .softwareBuffers = false});
+  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(20000, 3));
+  const int size = static_cast<int>(wave.size());
+  const int owner = AddSoundData(-1);
+  const int borrower = AddSoundData(-1);
+  ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, owner, kSourceFileImage, -1), 0);
+  ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, borrower, kSourceFileImage, owner), 0);
+  ASSERT_EQ(GetSoundRecord(borrower)->bufferOwner, owner);
+  const struct Settings {
+    const char* name;
+    int handle, volume, pan, frequency;
+  } owners = {"the owner", owner, 9000, -3000, 8000},
+    borrowers = {"the borrower", borrower, 4000, 2500, 11025};
+  for (const Settings& s : {owners, borrowers}) {
+    ASSERT_EQ(SetSoundHandleVolume(s.volume, s.handle), 0);
+    ASSERT_EQ(SetSoundHandlePan(s.pan, s.handle), 0);
+    ASSERT_EQ(SetSoundHandleFrequency(s.frequency, s.handle), 0);
+  }
+  auto expectOwnSettings = [](const Settings& s) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(GetSoundHandleVolume(s.handle), s.volume);
+    EXPECT_EQ(GetSoundHandlePan(s.handle), s.pan);
+    EXPECT_EQ(GetSoundHandleFrequency(s.handle), s.frequency);
+  };
+  expectOwnSettings(owners);
+  expectOwnSettings(borrowers);
+  for (const int played : {borrower, owner, borrower}) {
+    SCOPED_TRACE(played == owner ? "after the owner played" : "after the borrower played");
+    ASSERT_EQ(PlaySoundHandle(played, kSoundPlayLoop, 1), 0);
+    expectOwnSettings(owners);
+    expectOwnSettings(borrowers);
+    StopSoundHandle(played);
+    expectOwnSettings(owners);
+    expectOwnSettings(borrowers);
+  }
+  DeleteSoundHandle(borrower, 0);
+  DeleteSoundHandle(owner, 0);
+}
+
 TEST(SoundHandlesTest, AReleasedBufferRefusesEveryOperation) {
   SoundSystemScope sound;
   SoundOutputBuffer buffer = {};

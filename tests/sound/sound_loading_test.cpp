@@ -7,6 +7,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "sound/output_buffer.h"
 #include "sound/sound_handles.h"
 #include "sound/sound_state.h"
@@ -98,6 +101,155 @@ TEST(SoundLoadingTest, FailuresAreLoggedAndLeaveNothingBehind) {
     ASSERT_NE(at, std::string::npos) << line;
     EXPECT_NE(text.compare(at + strlen(line), 2, "\r\n"), 0) << line << " ends with an empty line";
   }
+}
+
+// A format record as a file holds it, and the fields a row changes.
+struct FormatRow {
+  const char* name;
+  WaveFormat format;
+  int recordBytes;
+  uint16_t extraWord;  // the first extra word, in records that have one
+};
+
+// A WAV image of the record (with its first extra word) over some data.
+SoundBytes MakeRecordWave(const FormatRow& row) {
+  SoundBytes image = MakeWaveImage(row.format, PatternBytes(6000, 5), row.recordBytes);
+  constexpr size_t kRecordAt = 20;  // "RIFF", size, "WAVE", "fmt ", size
+  if (row.recordBytes >= 20) {
+    image[kRecordAt + 18] = static_cast<uint8_t>(row.extraWord);
+    image[kRecordAt + 19] = static_cast<uint8_t>(row.extraWord >> 8);
+  }
+  return image;
+}
+
+// Malformed headers of each tag the library knows and of one it does not:
+// each field zero, too large, or disagreeing with the others.
+std::vector<FormatRow> MalformedFormatRows() {
+  std::vector<FormatRow> rows;
+  auto add = [&rows](const char* name, const FormatRow& base, auto change) {
+    FormatRow row = base;
+    row.name = name;
+    change(row);
+    rows.push_back(row);
+  };
+  // PCM, 22050 Hz 16-bit stereo: block align 4, 88200 bytes a second.
+  const FormatRow pcm = {"", MakePcmWaveFormat(2, 22050, 16), 18, 0};
+  add("PCM: average bytes 0", pcm, [](FormatRow& r) { r.format.avgBytesPerSec = 0; });
+  add("PCM 8-bit mono: average bytes 0", {"", MakePcmWaveFormat(1, 8000, 8), 18, 0},
+      [](FormatRow& r) { r.format.avgBytesPerSec = 0; });
+  add("PCM 24-bit: average bytes 0", {"", MakePcmWaveFormat(2, 44100, 24), 18, 0},
+      [](FormatRow& r) { r.format.avgBytesPerSec = 0; });
+  add("PCM: average bytes too large", pcm, [](FormatRow& r) { r.format.avgBytesPerSec = 0xFFFFFFFF; });
+  add("PCM: average bytes one off", pcm, [](FormatRow& r) { r.format.avgBytesPerSec = 88201; });
+  add("PCM: no channels", pcm, [](FormatRow& r) { r.format.channels = 0; });
+  add("PCM: nine channels", pcm, [](FormatRow& r) {
+    r.format.channels = 9;
+    r.format.blockAlign = 18;
+    r.format.avgBytesPerSec = 18 * 22050;
+  });
+  add("PCM: one channel in stereo blocks", pcm, [](FormatRow& r) { r.format.channels = 1; });
+  add("PCM: rate 0", pcm, [](FormatRow& r) { r.format.samplesPerSec = 0; });
+  add("PCM: rate 400000", pcm, [](FormatRow& r) {
+    r.format.samplesPerSec = 400000;
+    r.format.avgBytesPerSec = 4 * 400000;
+  });
+  add("PCM: rate disagreeing with the average", pcm, [](FormatRow& r) { r.format.samplesPerSec = 11025; });
+  add("PCM: 0 bits", pcm, [](FormatRow& r) { r.format.bitsPerSample = 0; });
+  add("PCM: 40 bits", pcm, [](FormatRow& r) {
+    r.format.bitsPerSample = 40;
+    r.format.blockAlign = 10;
+    r.format.avgBytesPerSec = 10 * 22050;
+  });
+  add("PCM: 8 bits in 16-bit blocks", pcm, [](FormatRow& r) { r.format.bitsPerSample = 8; });
+  add("PCM: block align 0", pcm, [](FormatRow& r) { r.format.blockAlign = 0; });
+  add("PCM: block align 65535", pcm, [](FormatRow& r) { r.format.blockAlign = 0xFFFF; });
+  add("PCM: block align 3", pcm, [](FormatRow& r) { r.format.blockAlign = 3; });
+  add("PCM: extra bytes past the record", pcm, [](FormatRow& r) { r.format.extraSize = 30; });
+  add("PCM, 16-byte record: three channels in blocks of 4", pcm, [](FormatRow& r) {
+    r.recordBytes = 16;
+    r.format.channels = 3;
+  });
+  // IMA ADPCM, 22050 Hz mono in blocks of 512: 1017 samples a block.
+  WaveFormat ima = {kWaveFormatImaAdpcm, 1, 22050, 22050 * 512 / 1017, 512, 4, 2};
+  const FormatRow adpcm = {"", ima, 20, 1017};
+  add("IMA ADPCM: no channels", adpcm, [](FormatRow& r) { r.format.channels = 0; });
+  add("IMA ADPCM: three channels", adpcm, [](FormatRow& r) { r.format.channels = 3; });
+  add("IMA ADPCM: rate 0", adpcm, [](FormatRow& r) { r.format.samplesPerSec = 0; });
+  add("IMA ADPCM: rate 400000", adpcm, [](FormatRow& r) { r.format.samplesPerSec = 400000; });
+  add("IMA ADPCM: 0 bits", adpcm, [](FormatRow& r) { r.format.bitsPerSample = 0; });
+  add("IMA ADPCM: 16 bits", adpcm, [](FormatRow& r) { r.format.bitsPerSample = 16; });
+  add("IMA ADPCM: block align 0", adpcm, [](FormatRow& r) { r.format.blockAlign = 0; });
+  add("IMA ADPCM: block align 510", adpcm, [](FormatRow& r) { r.format.blockAlign = 510; });
+  add("IMA ADPCM: 1000 samples a block", adpcm, [](FormatRow& r) { r.extraWord = 1000; });
+  add("IMA ADPCM: average bytes 0", adpcm, [](FormatRow& r) { r.format.avgBytesPerSec = 0; });
+  add("IMA ADPCM: average bytes of 16-bit PCM", adpcm,
+      [](FormatRow& r) { r.format.avgBytesPerSec = 44100; });
+  add("IMA ADPCM: no samples-per-block word", adpcm, [](FormatRow& r) {
+    r.recordBytes = 18;
+    r.format.extraSize = 0;
+  });
+  // MPEG layer 3, 44100 Hz stereo at 128 kbit/s, with its 12 extra bytes.
+  const FormatRow mp3 = {"", {kWaveFormatMpegLayer3, 2, 44100, 16000, 1, 0, 12}, 30, 1};
+  add("MPEG layer 3: no channels", mp3, [](FormatRow& r) { r.format.channels = 0; });
+  add("MPEG layer 3: three channels", mp3, [](FormatRow& r) { r.format.channels = 3; });
+  add("MPEG layer 3: rate 0", mp3, [](FormatRow& r) { r.format.samplesPerSec = 0; });
+  add("MPEG layer 3: rate 44000", mp3, [](FormatRow& r) { r.format.samplesPerSec = 44000; });
+  add("MPEG layer 3: average bytes 0", mp3, [](FormatRow& r) { r.format.avgBytesPerSec = 0; });
+  add("MPEG layer 3: 384 kbit/s", mp3, [](FormatRow& r) { r.format.avgBytesPerSec = 48000; });
+  add("MPEG layer 3: block align 0", mp3, [](FormatRow& r) { r.format.blockAlign = 0; });
+  add("MPEG layer 3: without its extra bytes", mp3, [](FormatRow& r) {
+    r.recordBytes = 18;
+    r.format.extraSize = 0;
+  });
+  // A tag the library does not know gets the checks every format needs.
+  const FormatRow unknown = {"", {0x7777, 2, 44100, 10000, 4, 0, 0}, 18, 0};
+  add("tag 0x7777: no channels", unknown, [](FormatRow& r) { r.format.channels = 0; });
+  add("tag 0x7777: nine channels", unknown, [](FormatRow& r) { r.format.channels = 9; });
+  add("tag 0x7777: rate 0", unknown, [](FormatRow& r) { r.format.samplesPerSec = 0; });
+  add("tag 0x7777: block align 0", unknown, [](FormatRow& r) { r.format.blockAlign = 0; });
+  add("tag 0x7777: average bytes 0", unknown, [](FormatRow& r) { r.format.avgBytesPerSec = 0; });
+  add("tag 0x7777: average bytes too large", unknown,
+      [](FormatRow& r) { r.format.avgBytesPerSec = 0x7FFFFFFF; });
+  add("tag 0x7777: extra bytes past the record", unknown, [](FormatRow& r) { r.format.extraSize = 4; });
+  return rows;
+}
+
+// A header the validity test refuses reaches no codec on any road: -1, the
+// refusal logged, tracked memory as it was, and a looping sound plays on.
+TEST(SoundLoadingTest, MalformedFormatsAreRefusedOnEveryRoad) {
+  SoundSystemScope sound({.processorCount = 1, .softwareBuffers = false});
+  ASSERT_EQ(sound.result(), 0);
+  const SoundBytes tone = MakePcmWave(1, 8000, 16, ToneSamples16(8000, 1, 8000, 440));
+  const int playing = FromMemory(tone, 1);
+  ASSERT_NE(playing, -1);
+  ASSERT_EQ(PlaySoundHandle(playing, kSoundPlayLoop, 1), 0);
+  for (const FormatRow& row : MalformedFormatRows()) {
+    SCOPED_TRACE(row.name);
+    const SoundBytes image = MakeRecordWave(row);
+    for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
+      SCOPED_TRACE(road.name);
+      const MemoryTotals before = CurrentMemoryTotals();
+      const int soundsBefore = GetSoundSystemState().sounds.count;
+      LogCapture log;
+      EXPECT_EQ(LoadSoundByRoad(road, image, "malformed.wav"), -1);
+      EXPECT_NE(log.Read().find("音声データのフォーマットが不正です"), std::string::npos)
+          << log.Read();
+      EXPECT_EQ(GetSoundSystemState().sounds.count, soundsBefore);
+      EXPECT_EQ(CurrentMemoryTotals(), before);
+      ASSERT_EQ(CheckSoundHandlePlaying(playing), 1) << "the playing sound goes on";
+    }
+  }
+  // The same fields in agreement load on every road.
+  const SoundBytes imaTone = EncodeImaAdpcmWave(ToneSamples16(22050, 1, 22050, 440), 22050, 512);
+  for (const SoundBytes* image : {&tone, &imaTone}) {
+    for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
+      SCOPED_TRACE(road.name);
+      const int handle = LoadSoundByRoad(road, *image, "agreeing.wav");
+      EXPECT_NE(handle, -1);
+      DeleteSoundHandle(handle, 0);
+    }
+  }
+  DeleteSoundHandle(playing, 0);
 }
 
 TEST(SoundLoadingTest, ALoopPositionTurnsAMemorySoundIntoAStream) {

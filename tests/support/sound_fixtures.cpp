@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Ombrel.h"
 #include "sound/output_buffer.h"
 #include "sound/sound_handles.h"
+#include "sound/sound_loading.h"
 #include "sound/sound_services.h"
 #include "sound/sound_state.h"
 #include "sound/stream_sound.h"
@@ -268,3 +270,50 @@ void RingListener::Move(int bytes) {
 }
 
 void RingListener::Refill() { ProcessStreamSound(handle_); }
+
+const SoundLoadRoad kEverySoundLoadRoad[12] = {
+    {"LoadSoundFileToHandle, type 0", SoundRoadKind::kLoadFile, kSoundCreateMemory},
+    {"LoadSoundFileToHandle, type 2", SoundRoadKind::kLoadFile, kSoundCreateStreamImage},
+    {"LoadSoundFileToHandle, type 3", SoundRoadKind::kLoadFile, kSoundCreateStreamFile},
+    {"CreateSoundHandleFromMemory, type 0", SoundRoadKind::kFromMemory, kSoundCreateMemory},
+    {"CreateSoundHandleFromMemory, type 2", SoundRoadKind::kFromMemory, kSoundCreateStreamImage},
+    {"CreateSoundHandleFromMemory, type 3", SoundRoadKind::kFromMemory, kSoundCreateStreamFile},
+    {"AddStreamSoundFile, decoded", SoundRoadKind::kAddStreamFile, kSourceDecodedImage},
+    {"AddStreamSoundFile, copied", SoundRoadKind::kAddStreamFile, kSourceFileImage},
+    {"AddStreamSoundFile, read in place", SoundRoadKind::kAddStreamFile, kSourceCallerStream},
+    {"AddStreamSoundMemory, decoded", SoundRoadKind::kAddStreamMemory, kSourceDecodedImage},
+    {"AddStreamSoundMemory, copied", SoundRoadKind::kAddStreamMemory, kSourceFileImage},
+    {"AddStreamSoundMemory, read in place", SoundRoadKind::kAddStreamMemory, kSourceCallerStream},
+};
+
+int LoadSoundByRoad(const SoundLoadRoad& road, const SoundBytes& image, const char* path) {
+  const int size = static_cast<int>(image.size());
+  switch (road.kind) {
+    case SoundRoadKind::kLoadFile: {
+      WriteFileBytes(path, image);
+      SetSoundCreateType(road.type);
+      const int handle = LoadSoundFileToHandle(path, 1, -1);
+      SetSoundCreateType(kSoundCreateMemory);
+      return handle;
+    }
+    case SoundRoadKind::kFromMemory: {
+      SetSoundCreateType(road.type);
+      const int handle = CreateSoundHandleFromMemory(image.data(), size, 1, -1);
+      SetSoundCreateType(kSoundCreateMemory);
+      return handle;
+    }
+    case SoundRoadKind::kAddStreamFile:
+    case SoundRoadKind::kAddStreamMemory: {
+      const bool file = road.kind == SoundRoadKind::kAddStreamFile;
+      if (file) WriteFileBytes(path, image);
+      const int handle = AddSoundData(-1);
+      if (handle == -1) return -1;
+      const int added = file ? AddStreamSoundFile(path, 0, handle, road.type, -1)
+                             : AddStreamSoundMemory(image.data(), size, 0, handle, road.type, -1);
+      if (added == 0) return handle;
+      DeleteSoundHandle(handle, 0);
+      return -1;
+    }
+  }
+  return -1;
+}

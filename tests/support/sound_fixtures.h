@@ -50,6 +50,22 @@ struct MemoryTotals {
 };
 MemoryTotals CurrentMemoryTotals();
 
+// The ways a sound file becomes a sound: loaded from a file or from memory
+// under each create type, or added as a stream source of each kind to a new
+// handle from a file or from memory.
+enum class SoundRoadKind { kLoadFile, kFromMemory, kAddStreamFile, kAddStreamMemory };
+struct SoundLoadRoad {
+  const char* name;
+  SoundRoadKind kind;
+  int type;  // the create type, or the source kind of the stream adders
+};
+extern const SoundLoadRoad kEverySoundLoadRoad[12];
+
+// Loads the image by the road (writing it to path for the file roads) and
+// returns the sound's handle or -1; a stream adder's handle is deleted when
+// the adder fails. The create type is put back to 0.
+int LoadSoundByRoad(const SoundLoadRoad& road, const SoundBytes& image, const char* path);
+
 struct SoundSystemOptions {
   int processorCount = 1;       // 1: no sound thread, refills are run by hand
   bool softwareBuffers = true;  // plain-memory buffers whose cursor the test moves
