@@ -9,7 +9,6 @@
 #include <stdint.h>
 
 #include "Ombrel.h"
-#include "direct3d9/blend_info.h"
 #include "software_renderer/soft_image.h"
 
 constexpr int kMaskCapacity = 512;
@@ -70,11 +69,5 @@ int EndMaskSystem();
 SOFTIMG* CurrentTargetSoftImg();
 // The draw target's own image, whatever the mask.
 SOFTIMG* TargetOwnSoftImg();
-
-// Applies a blend description at once for one draw of the mask code (the
-// texture factor replaces the description's) and marks the blend state and
-// texture as changed, so that the next ordinary draw sends its own; 0, or -1
-// without a device.
-int ApplyDeviceBlendInfoNow(const DeviceBlendInfo* info, uint32_t textureFactor, int handleFlag);
 
 #endif
