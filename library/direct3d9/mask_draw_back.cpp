@@ -59,7 +59,7 @@ DeviceBlendInfo DrawBackDescription(const MaskDrawBack& back) {
 
 }  // namespace
 
-int SetDeviceRenderTargetOnArea(void* surface, const IntRect& drawArea) {
+int SetDeviceRenderTargetOnArea(DeviceSurface* surface, const IntRect& drawArea) {
   if (!GetDeviceOps()) return -1;
   SetDeviceRenderTarget(surface);
   ForceDrawAreaViewport(drawArea);

@@ -6,12 +6,13 @@
 #define OMBREL_DIRECT3D9_MASK_DRAW_BACK_H
 
 #include "Ombrel.h"
+#include "direct3d9/device_textures.h"
 
 struct MaskDrawBack {
-  void* target;         // the surface the masked draw was meant for
-  void* screenTexture;  // what the draw landed on
-  void* screenSurface;  // its level 0, render target again afterwards
-  void* imageTexture;   // the mask bytes as alpha
+  DeviceSurface* target;         // the surface the masked draw was meant for
+  DeviceTexture* screenTexture;  // what the draw landed on
+  DeviceSurface* screenSurface;  // its level 0, render target again afterwards
+  DeviceTexture* imageTexture;   // the mask bytes as alpha
   int textureWidth;     // of both textures
   int textureHeight;
   int reverse;       // 0: an alpha of 0 lets drawing through; 1: a nonzero alpha does
@@ -25,6 +26,6 @@ int DrawMaskBackByDevice(const MaskDrawBack& back, const IntRect& r);
 
 // Makes the surface render target 0 with the viewport on the draw area; 0,
 // or -1 without a device.
-int SetDeviceRenderTargetOnArea(void* surface, const IntRect& drawArea);
+int SetDeviceRenderTargetOnArea(DeviceSurface* surface, const IntRect& drawArea);
 
 #endif

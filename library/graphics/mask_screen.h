@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "Ombrel.h"
+#include "direct3d9/device_textures.h"
 #include "software_renderer/soft_image.h"
 
 constexpr int kMaskCapacity = 512;
@@ -39,10 +40,10 @@ struct MaskState {
   // texture (a render target) and is drawn back through the image's alpha.
   int textureWidth;
   int textureHeight;
-  void* imageTexture;
-  void* screenTexture;
-  void* screenSurface;
-  void* savedTarget;  // the target's surface, remembered by BeginMaskedDraw
+  DeviceTexture* imageTexture;
+  DeviceTexture* screenTexture;
+  DeviceSurface* screenSurface;
+  DeviceSurface* savedTarget;  // the target's surface, remembered by BeginMaskedDraw
 };
 
 MaskState& GetMaskState();

@@ -75,7 +75,7 @@ void ReleaseMaskDeviceObjects() {
 
 int UploadMaskImageTexture() {
   MaskState& mask = GetMaskState();
-  void* texture = mask.imageTexture;
+  DeviceTexture* texture = mask.imageTexture;
   if (!texture || !mask.buffer) return -1;
   const ColorFormat* format =
       GetD3DFormatColorFormat(GetDirect3DState().textureFormats[kMaskAlphaFormatKind]);
@@ -100,17 +100,16 @@ int UploadMaskImageTexture() {
   return 0;
 }
 
-void* MaskTargetDeviceSurface() {
+DeviceSurface* MaskTargetDeviceSurface() {
   const int target = GetDrawState().drawTarget;
   if (target >= 0) return GetGraphSurface(target, nullptr);
-  const Direct3DState& d3d = GetDirect3DState();
-  return d3d.subBackBuffer ? d3d.subBackBuffer : d3d.backBuffer;
+  return GetDeviceScreenSurface();
 }
 
 void RouteMaskRenderTarget(bool toMask) {
   if (!GetDeviceOps()) return;
   FlushVertexBatch();
-  void* surface = toMask && GetMaskState().screenSurface ? GetMaskState().screenSurface
+  DeviceSurface* surface = toMask && GetMaskState().screenSurface ? GetMaskState().screenSurface
                                                          : MaskTargetDeviceSurface();
   if (!surface) return;
   SetDeviceRenderTargetOnArea(surface, GetDrawState().drawArea);

@@ -39,7 +39,12 @@ class VertexKeepingOps : public RecordingDeviceOps {
   }
 };
 
-int screenTexture, screenSurface, imageTexture, targetSurface;
+// Stand-ins that the recording device only compares.
+int screenTextureObject, screenSurfaceObject, imageTextureObject, targetSurfaceObject;
+DeviceTexture* const screenTexture = reinterpret_cast<DeviceTexture*>(&screenTextureObject);
+DeviceTexture* const imageTexture = reinterpret_cast<DeviceTexture*>(&imageTextureObject);
+DeviceSurface* const screenSurface = reinterpret_cast<DeviceSurface*>(&screenSurfaceObject);
+DeviceSurface* const targetSurface = reinterpret_cast<DeviceSurface*>(&targetSurfaceObject);
 
 class MaskDrawBackTest : public RecordingDeviceTest {
  protected:
@@ -58,10 +63,10 @@ class MaskDrawBackTest : public RecordingDeviceTest {
     InitializeDeviceStates();
     FlushVertexBatch();
     keeping_.drawn.clear();
-    back_.target = &targetSurface;
-    back_.screenTexture = &screenTexture;
-    back_.screenSurface = &screenSurface;
-    back_.imageTexture = &imageTexture;
+    back_.target = targetSurface;
+    back_.screenTexture = screenTexture;
+    back_.screenSurface = screenSurface;
+    back_.imageTexture = imageTexture;
     back_.textureWidth = 512;
     back_.textureHeight = 256;
     back_.drawArea = {8, 4, 300, 200};
@@ -104,7 +109,7 @@ TEST_F(MaskDrawBackTest, DrawsTheRectangleFromTheScreenTextureWhereTheMaskAlphaP
     const size_t start = Calls().size();
     ASSERT_EQ(DrawMaskBackByDevice(back_, {64, 32, 128, 96}), 0);
     EXPECT_EQ(IndexOf("SetRenderTarget", start), start) << "the target first";
-    EXPECT_EQ(Calls()[start].pointer, &targetSurface);
+    EXPECT_EQ(Calls()[start].pointer, targetSurface);
     const size_t draw = IndexOf("DrawPrimitiveUP", start);
     ASSERT_LT(draw, Calls().size());
     EXPECT_EQ(IndexOf("DrawPrimitiveUP", draw + 1), Calls().size()) << "one draw";
@@ -119,8 +124,8 @@ TEST_F(MaskDrawBackTest, DrawsTheRectangleFromTheScreenTextureWhereTheMaskAlphaP
     EXPECT_EQ(RenderState(D_D3DRS_COLORWRITEENABLE, draw),
               D_D3DCOLORWRITEENABLE_RED | D_D3DCOLORWRITEENABLE_GREEN |
                   D_D3DCOLORWRITEENABLE_BLUE);
-    EXPECT_EQ(LastPointer("SetTexture", 0, draw), &screenTexture);
-    EXPECT_EQ(LastPointer("SetTexture", 1, draw), &imageTexture);
+    EXPECT_EQ(LastPointer("SetTexture", 0, draw), screenTexture);
+    EXPECT_EQ(LastPointer("SetTexture", 1, draw), imageTexture);
 
     // The rectangle's texels land on its pixels: 64 / 512 = 0.125,
     // 32 / 256 = 0.125, 128 / 512 = 0.25, 96 / 256 = 0.375.
@@ -146,7 +151,7 @@ TEST_F(MaskDrawBackTest, PutsBackWhatTheDrawBackChanged) {
   SetDeviceZEnable(1);
   cache.alphaTestFuncOverride = D_D3DCMP_GREATER;
   cache.alphaTestRefOverride = 16;
-  ASSERT_EQ(SetDeviceRenderTargetOnArea(&screenSurface, back_.drawArea), 0);
+  ASSERT_EQ(SetDeviceRenderTargetOnArea(screenSurface, back_.drawArea), 0);
   const size_t start = Calls().size();
   ASSERT_EQ(DrawMaskBackByDevice(back_, {10, 10, 20, 20}), 0);
   const size_t draw = IndexOf("DrawPrimitiveUP", start);
@@ -165,8 +170,8 @@ TEST_F(MaskDrawBackTest, PutsBackWhatTheDrawBackChanged) {
   EXPECT_EQ(cache.blendDirty, 1);
   EXPECT_EQ(cache.textureDirty, 1);
   EXPECT_EQ(cache.userBlendActive, 0);
-  EXPECT_EQ(LastPointer("SetRenderTarget", 0, end), &screenSurface);
-  EXPECT_EQ(cache.renderTarget, &screenSurface);
+  EXPECT_EQ(LastPointer("SetRenderTarget", 0, end), screenSurface);
+  EXPECT_EQ(cache.renderTarget, screenSurface);
   size_t viewport = end;
   for (size_t i = draw; i < end; ++i)
     if (Calls()[i].name == "SetViewport") viewport = i;
@@ -181,7 +186,7 @@ TEST_F(MaskDrawBackTest, WithoutADeviceNothingIsDrawn) {
   InstallDeviceOps(nullptr);
   keeping_.calls.clear();
   EXPECT_EQ(DrawMaskBackByDevice(back_, {10, 10, 20, 20}), -1);
-  EXPECT_EQ(SetDeviceRenderTargetOnArea(&screenSurface, back_.drawArea), -1);
+  EXPECT_EQ(SetDeviceRenderTargetOnArea(screenSurface, back_.drawArea), -1);
   EXPECT_TRUE(keeping_.calls.empty());
 }
 
