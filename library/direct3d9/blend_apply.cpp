@@ -449,3 +449,15 @@ int SetUserDeviceBlendInfo(const DeviceBlendInfo* info, int texturesOnly) {
   ApplyDeviceBlendState(nullptr, 1, texturesOnly);
   return 0;
 }
+
+int ApplyDeviceBlendInfoNow(const DeviceBlendInfo* info, uint32_t textureFactor, int handleFlag) {
+  if (!GetDeviceOps() || !info) return -1;
+  FlushVertexBatch();
+  DeviceBlendInfo working = *info;
+  working.textureFactor = textureFactor;
+  ApplyDeviceBlendState(&working, handleFlag, 0);
+  DeviceStateCache& cache = GetDeviceStateCache();
+  cache.blendDirty = 1;
+  cache.textureDirty = 1;
+  return 0;
+}

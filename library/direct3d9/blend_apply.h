@@ -4,6 +4,8 @@
 #ifndef OMBREL_DIRECT3D9_BLEND_APPLY_H
 #define OMBREL_DIRECT3D9_BLEND_APPLY_H
 
+#include <stdint.h>
+
 #include "direct3d9/blend_info.h"
 
 struct BlendModeRow {
@@ -30,5 +32,10 @@ const StageSetBlock& GetStageSetBlock(int s, int b, int c, int a, int l);
 // textures of info are GraphHandles.
 int ApplyDeviceBlendState(const DeviceBlendInfo* info, int handleFlag, int texturesOnly);
 int SetUserDeviceBlendInfo(const DeviceBlendInfo* info, int texturesOnly);
+// Applies a blend description at once for one draw of the mask code (the
+// texture factor replaces the description's) and marks the blend state and
+// texture as changed, so that the next ordinary draw sends its own; 0, or -1
+// without a device.
+int ApplyDeviceBlendInfoNow(const DeviceBlendInfo* info, uint32_t textureFactor, int handleFlag);
 
 #endif

@@ -10,6 +10,7 @@
 
 #include "Ombrel.h"
 #include "direct3d9/d3d_types.h"
+#include "direct3d9/device_textures.h"
 
 struct DeviceDepthSet {
   int zEnable;
@@ -69,7 +70,7 @@ struct DeviceCoreHooks {
   void (*setGraphTransColor)(int color, int enabled);
   // The level-0 surface of a live graph's first texture piece and its colour
   // kind, or null when the value is not a live graph.
-  void* (*getGraphSurface)(int graph, int* colorKind);
+  DeviceSurface* (*getGraphSurface)(int graph, int* colorKind);
   // The software image of a draw target (a graph, or any other value for
   // the screen) as a view: format, size, pitch and pixels; 0 or -1.
   int (*describeTargetSoftImage)(int drawTarget, GraphImage* view);

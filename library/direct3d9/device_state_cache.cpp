@@ -200,6 +200,15 @@ int SetDeviceBlendTexture(void* texture, int borderParam, int rangeParam) {
   return 0;
 }
 
+void SetDeviceBlendTextureSize(int width, int height) {
+  cache.blendTextureWidth = static_cast<float>(width);
+  cache.blendTextureHeight = static_cast<float>(height);
+  cache.blendTextureInvWidth = 1.0f / width;
+  cache.blendTextureInvHeight = 1.0f / height;
+}
+
+void SetDeviceColor(uint32_t argb) { cache.deviceColor = argb; }
+
 int SetDeviceZEnable(int flag) {
   if (!GetDeviceOps()) return -1;
   if (Skips(flag == cache.zEnable)) return 0;

@@ -127,6 +127,12 @@ int SetDeviceBlendMode(int mode, int alphaBlendTexture, int colorKey);
 int SetDeviceAlphaTestMode(int function, int reference);
 int SetDeviceTexture(void* texture);
 int SetDeviceBlendTexture(void* texture, int borderParam, int rangeParam);
+// The blend texture's size in texels, kept with its reciprocals: they turn
+// graph pixels into blend-texture coordinates. Nothing is sent.
+void SetDeviceBlendTextureSize(int width, int height);
+// The ARGB word of the current draw's colour. Batched vertices carry their
+// colour, so a new one needs no flush and nothing is sent.
+void SetDeviceColor(uint32_t argb);
 int SetDeviceZEnable(int flag);
 int SetDeviceZWriteEnable(int value);
 int SetDeviceZFunc(int function);

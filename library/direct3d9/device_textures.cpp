@@ -22,9 +22,21 @@ namespace {
 
 IDirect3DDevice9* Device() { return GetDirect3DState().device; }
 
-IDirect3DTexture9* Texture(void* texture) { return static_cast<IDirect3DTexture9*>(texture); }
+IDirect3DTexture9* Texture(DeviceTexture* texture) {
+  return reinterpret_cast<IDirect3DTexture9*>(texture);
+}
 
-IDirect3DSurface9* Surface(void* surface) { return static_cast<IDirect3DSurface9*>(surface); }
+IDirect3DSurface9* Surface(DeviceSurface* surface) {
+  return reinterpret_cast<IDirect3DSurface9*>(surface);
+}
+
+DeviceTexture* Handle(IDirect3DTexture9* texture) { return reinterpret_cast<DeviceTexture*>(texture); }
+
+DeviceSurface* Handle(IDirect3DSurface9* surface) { return reinterpret_cast<DeviceSurface*>(surface); }
+
+void Release(IUnknown* object) {
+  if (object) object->Release();
+}
 
 void UsageAndPool(DeviceTextureUse use, DWORD* usage, D3DPOOL* pool) {
   switch (use) {
@@ -53,7 +65,8 @@ void UsageAndPool(DeviceTextureUse use, DWORD* usage, D3DPOOL* pool) {
 
 }  // namespace
 
-void* CreateDeviceTexture(int width, int height, int levels, DeviceTextureUse use, int format) {
+DeviceTexture* CreateDeviceTexture(int width, int height, int levels, DeviceTextureUse use,
+                                   int format) {
   IDirect3DDevice9* device = Device();
   if (!device) return nullptr;
   DWORD usage = 0;
@@ -63,20 +76,21 @@ void* CreateDeviceTexture(int width, int height, int levels, DeviceTextureUse us
   if (device->CreateTexture(width, height, levels, usage, static_cast<D3DFORMAT>(format), pool,
                             &texture, nullptr) < 0)
     return nullptr;
-  return texture;
+  return Handle(texture);
 }
 
-int GetDeviceTextureLevelCount(void* texture) {
+int GetDeviceTextureLevelCount(DeviceTexture* texture) {
   return static_cast<int>(Texture(texture)->GetLevelCount());
 }
 
-void* GetDeviceTextureSurface(void* texture) {
+DeviceSurface* GetDeviceTextureSurface(DeviceTexture* texture) {
   IDirect3DSurface9* surface = nullptr;
   if (Texture(texture)->GetSurfaceLevel(0, &surface) < 0) return nullptr;
-  return surface;
+  return Handle(surface);
 }
 
-int LockDeviceTextureLevel(void* texture, int level, int discard, DeviceLockedPixels* out) {
+int LockDeviceTextureLevel(DeviceTexture* texture, int level, int discard,
+                           DeviceLockedPixels* out) {
   D3DSURFACE_DESC desc = {};
   D3DLOCKED_RECT locked = {};
   if (Texture(texture)->GetLevelDesc(level, &desc) < 0 ||
@@ -87,15 +101,15 @@ int LockDeviceTextureLevel(void* texture, int level, int discard, DeviceLockedPi
   return 0;
 }
 
-void UnlockDeviceTextureLevel(void* texture, int level) { Texture(texture)->UnlockRect(level); }
+void UnlockDeviceTextureLevel(DeviceTexture* texture, int level) { Texture(texture)->UnlockRect(level); }
 
-int UpdateDeviceTexture(void* systemMemoryCopy, void* texture) {
+int UpdateDeviceTexture(DeviceTexture* systemMemoryCopy, DeviceTexture* texture) {
   IDirect3DDevice9* device = Device();
   if (!device) return -1;
   return device->UpdateTexture(Texture(systemMemoryCopy), Texture(texture)) < 0 ? -1 : 0;
 }
 
-void* CreateDevicePlainSurface(int width, int height, int format, int systemMemory) {
+DeviceSurface* CreateDevicePlainSurface(int width, int height, int format, int systemMemory) {
   IDirect3DDevice9* device = Device();
   if (!device) return nullptr;
   IDirect3DSurface9* surface = nullptr;
@@ -104,10 +118,10 @@ void* CreateDevicePlainSurface(int width, int height, int format, int systemMemo
                                           systemMemory ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT,
                                           &surface, nullptr) < 0)
     return nullptr;
-  return surface;
+  return Handle(surface);
 }
 
-int LockDeviceSurface(void* surface, DeviceLockedPixels* out) {
+int LockDeviceSurface(DeviceSurface* surface, DeviceLockedPixels* out) {
   D3DSURFACE_DESC desc = {};
   D3DLOCKED_RECT locked = {};
   if (Surface(surface)->GetDesc(&desc) < 0 || Surface(surface)->LockRect(&locked, nullptr, 0) < 0)
@@ -117,23 +131,24 @@ int LockDeviceSurface(void* surface, DeviceLockedPixels* out) {
   return 0;
 }
 
-void UnlockDeviceSurface(void* surface) { Surface(surface)->UnlockRect(); }
+void UnlockDeviceSurface(DeviceSurface* surface) { Surface(surface)->UnlockRect(); }
 
-int UpdateDeviceSurface(void* source, void* dest, int x, int y) {
+int UpdateDeviceSurface(DeviceSurface* source, DeviceSurface* dest, int x, int y) {
   IDirect3DDevice9* device = Device();
   if (!device) return -1;
   const POINT at = {x, y};
   return device->UpdateSurface(Surface(source), nullptr, Surface(dest), &at) < 0 ? -1 : 0;
 }
 
-int FillDeviceSurface(void* surface, const IntRect* rect, uint32_t argb) {
+int FillDeviceSurface(DeviceSurface* surface, const IntRect* rect, uint32_t argb) {
   IDirect3DDevice9* device = Device();
   if (!device) return -1;
   const RECT* area = reinterpret_cast<const RECT*>(rect);
   return device->ColorFill(Surface(surface), area, argb) < 0 ? -1 : 0;
 }
 
-int CopyDeviceSurfaceRect(void* source, const IntRect& from, void* dest, const IntRect& to) {
+int CopyDeviceSurfaceRect(DeviceSurface* source, const IntRect& from, DeviceSurface* dest,
+                          const IntRect& to) {
   IDirect3DDevice9* device = Device();
   if (!device) return -1;
   return device->StretchRect(Surface(source), reinterpret_cast<const RECT*>(&from), Surface(dest),
@@ -142,17 +157,25 @@ int CopyDeviceSurfaceRect(void* source, const IntRect& from, void* dest, const I
              : 0;
 }
 
-void* GetDeviceRenderTarget() {
+DeviceSurface* GetDeviceRenderTarget() {
   IDirect3DDevice9* device = Device();
   if (!device) return nullptr;
   IDirect3DSurface9* target = nullptr;
   if (device->GetRenderTarget(0, &target) < 0) return nullptr;
-  return target;
+  return Handle(target);
 }
 
-void ReleaseDeviceObject(void*& object) {
-  // Textures and surfaces alike are released through the interface every
-  // device object starts with.
-  if (object) static_cast<IUnknown*>(object)->Release();
-  object = nullptr;
+DeviceSurface* GetDeviceScreenSurface() {
+  const Direct3DState& d3d = GetDirect3DState();
+  return Handle(d3d.subBackBuffer ? d3d.subBackBuffer : d3d.backBuffer);
+}
+
+void ReleaseDeviceObject(DeviceTexture*& texture) {
+  Release(Texture(texture));
+  texture = nullptr;
+}
+
+void ReleaseDeviceObject(DeviceSurface*& surface) {
+  Release(Surface(surface));
+  surface = nullptr;
 }

@@ -9,6 +9,11 @@
 
 #include "Ombrel.h"
 
+// Handles of a texture and of a surface: distinct types, so that one is not
+// passed where the other belongs; only this layer sees what they point to.
+struct DeviceTexture;
+struct DeviceSurface;
+
 // What a texture is for, which fixes where it lives.
 enum class DeviceTextureUse {
   kManaged,           // the device keeps a copy of its own and restores it
@@ -28,33 +33,40 @@ struct DeviceLockedPixels {
 
 // A texture of the device's format number (a D3DFORMAT value), with levels
 // mip levels; null without a device or when the device refuses it.
-void* CreateDeviceTexture(int width, int height, int levels, DeviceTextureUse use, int format);
-int GetDeviceTextureLevelCount(void* texture);
+DeviceTexture* CreateDeviceTexture(int width, int height, int levels, DeviceTextureUse use,
+                                   int format);
+int GetDeviceTextureLevelCount(DeviceTexture* texture);
 // The texture's level-0 surface, a reference of its own; null on failure.
-void* GetDeviceTextureSurface(void* texture);
+DeviceSurface* GetDeviceTextureSurface(DeviceTexture* texture);
 // discard 1 gives up the level's old pixels (dynamic textures only). 0 or
 // -1; pair each success with an unlock.
-int LockDeviceTextureLevel(void* texture, int level, int discard, DeviceLockedPixels* out);
-void UnlockDeviceTextureLevel(void* texture, int level);
+int LockDeviceTextureLevel(DeviceTexture* texture, int level, int discard,
+                           DeviceLockedPixels* out);
+void UnlockDeviceTextureLevel(DeviceTexture* texture, int level);
 // Sends a system-memory copy's levels to its texture on the device; 0 or -1.
-int UpdateDeviceTexture(void* systemMemoryCopy, void* texture);
+int UpdateDeviceTexture(DeviceTexture* systemMemoryCopy, DeviceTexture* texture);
 
 // A plain surface of the device's format number (a D3DFORMAT or FourCC
 // value), in system memory or in the device's own; null on failure.
-void* CreateDevicePlainSurface(int width, int height, int format, int systemMemory);
-int LockDeviceSurface(void* surface, DeviceLockedPixels* out);
-void UnlockDeviceSurface(void* surface);
+DeviceSurface* CreateDevicePlainSurface(int width, int height, int format, int systemMemory);
+int LockDeviceSurface(DeviceSurface* surface, DeviceLockedPixels* out);
+void UnlockDeviceSurface(DeviceSurface* surface);
 // Copies a whole system-memory surface to (x, y) of a device surface; 0 or -1.
-int UpdateDeviceSurface(void* source, void* dest, int x, int y);
+int UpdateDeviceSurface(DeviceSurface* source, DeviceSurface* dest, int x, int y);
 // Fills the rectangle (null: the whole surface) with an A8R8G8B8 value; 0 or -1.
-int FillDeviceSurface(void* surface, const IntRect* rect, uint32_t argb);
+int FillDeviceSurface(DeviceSurface* surface, const IntRect* rect, uint32_t argb);
 // Copies a rectangle between surfaces on the device, texel for texel when
 // the sizes agree; 0 or -1.
-int CopyDeviceSurfaceRect(void* source, const IntRect& from, void* dest, const IntRect& to);
+int CopyDeviceSurfaceRect(DeviceSurface* source, const IntRect& from, DeviceSurface* dest,
+                          const IntRect& to);
 // The device's render target 0, a reference of its own; null on failure.
-void* GetDeviceRenderTarget();
+DeviceSurface* GetDeviceRenderTarget();
+// The surface the screen is drawn to: the kept copy of the back buffer when
+// there is one, else the back buffer; null without a device.
+DeviceSurface* GetDeviceScreenSurface();
 
 // Releases a texture or surface from above and clears the pointer.
-void ReleaseDeviceObject(void*& object);
+void ReleaseDeviceObject(DeviceTexture*& texture);
+void ReleaseDeviceObject(DeviceSurface*& surface);
 
 #endif

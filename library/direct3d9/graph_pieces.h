@@ -7,13 +7,15 @@
 
 #include <stdint.h>
 
+#include "direct3d9/device_textures.h"
+
 // One texture of a hardware original: the original is cut into a grid of
 // textures no larger than the device accepts.
 struct GraphTexturePiece {
-  void* texture;         // IDirect3DTexture9*, in the device's pool
-  void* stagingTexture;  // IDirect3DTexture9* in system memory, the upload's source
-  void* surface;         // level 0 of texture
-  void* targetSurface;   // released only for draw-valid originals
+  DeviceTexture* texture;         // in the device's pool
+  DeviceTexture* stagingTexture;  // in system memory, the upload's source
+  DeviceSurface* surface;         // level 0 of texture
+  DeviceSurface* targetSurface;   // released only for draw-valid originals
   int32_t x;             // the piece's place in the original
   int32_t y;
   int32_t usedWidth;  // the image's extent inside the texture

@@ -90,16 +90,12 @@ void CreateTextures() { CreateAllGraphTextures(); }
 // The blend graph's texture, with its border settings and the reciprocal
 // size that turns graph pixels into blend-texture coordinates.
 void SendBlendGraph(const DrawStateRecord& state) {
-  DeviceStateCache& cache = GetDeviceStateCache();
   void* texture = nullptr;
   if (const GraphRecord* record = GetGraphRecord(state.blendGraph)) {
     texture = GetGraphTexture(state.blendGraph);
     if (texture) {
       const GraphTexturePiece& piece = *record->drawPieces[0].texturePiece;
-      cache.blendTextureWidth = static_cast<float>(piece.textureWidth);
-      cache.blendTextureHeight = static_cast<float>(piece.textureHeight);
-      cache.blendTextureInvWidth = 1.0f / piece.textureWidth;
-      cache.blendTextureInvHeight = 1.0f / piece.textureHeight;
+      SetDeviceBlendTextureSize(piece.textureWidth, piece.textureHeight);
     } else {
       AppendLog("ブレンド画像のテクスチャがありません\n");
     }
@@ -158,7 +154,7 @@ void SyncDeviceCoreDrawSettings() {
     inputs.addressW[s] = state.textureAddress[s][2];
   }
   // Batched vertices carry their colour, so a new colour needs no flush.
-  GetDeviceStateCache().deviceColor = DeviceDrawColor();
+  SetDeviceColor(DeviceDrawColor());
   if (inputs.blendGraph != state.blendGraph || state.blendGraph != -1) {
     inputs.blendGraph = state.blendGraph;
     if (GetDeviceOps()) SendBlendGraph(state);

@@ -133,11 +133,11 @@ struct PieceUpdate {
 // return path.
 class LockedLevel {
  public:
-  LockedLevel(void* texture, int level) : texture_(texture), level_(level) {
+  LockedLevel(DeviceTexture* texture, int level) : texture_(texture), level_(level) {
     DeviceLockedPixels locked = {};
     if (LockDeviceTextureLevel(texture, level, 0, &locked) == 0) Keep(locked);
   }
-  explicit LockedLevel(void* surface) : surface_(surface) {
+  explicit LockedLevel(DeviceSurface* surface) : surface_(surface) {
     DeviceLockedPixels locked = {};
     if (LockDeviceSurface(surface, &locked) == 0) Keep(locked);
   }
@@ -164,9 +164,9 @@ class LockedLevel {
     plane_ = {locked.pixels, locked.pitch, 0, locked.width, locked.height};
   }
 
-  void* texture_ = nullptr;
+  DeviceTexture* texture_ = nullptr;
   int level_ = 0;
-  void* surface_ = nullptr;
+  DeviceSurface* surface_ = nullptr;
   PixelPlane plane_ = {};
 };
 
@@ -178,7 +178,7 @@ int LockFailure(int level) {
 
 // A DXT texture takes only a DXT image of its own code that covers the
 // whole piece, block by block, level by level while the image has levels.
-int WriteDxtPiece(void* written, const GraphTexturePiece& piece,
+int WriteDxtPiece(DeviceTexture* written, const GraphTexturePiece& piece,
                   const ColorFormat& format, const GraphImage* image,
                   const PieceUpdate& update) {
   const IntRect used = {0, 0, piece.usedWidth, piece.usedHeight};
@@ -215,7 +215,7 @@ int WriteDxtPiece(void* written, const GraphTexturePiece& piece,
 
 // Levels below the top: the transferred image's own levels when it brought
 // them for the whole original, else halvings of the piece's top level.
-int WriteLowerLevels(void* written, const GraphTexturePiece& piece, const ColorFormat& format,
+int WriteLowerLevels(DeviceTexture* written, const GraphTexturePiece& piece, const ColorFormat& format,
                      const OriginalPixels& pixels, const GraphImage* ownLevels,
                      uint32_t keyColor) {
   const int levels = GetDeviceTextureLevelCount(written);
@@ -288,7 +288,7 @@ int WriteLowerLevels(void* written, const GraphTexturePiece& piece, const ColorF
 int WriteTexturePiece(GraphTexturePiece& piece, const ColorFormat& format,
                       const OriginalPixels& pixels, const GraphImage* image,
                       const GraphImage* ownLevels, uint32_t keyColor, const PieceUpdate& update) {
-  void* written = WritablePieceTexture(piece);
+  DeviceTexture* written = WritablePieceTexture(piece);
   if (format.compression != kCompressionNone) {
     if (WriteDxtPiece(written, piece, format, image, update) != 0) return -1;
   } else {
@@ -315,7 +315,7 @@ int WriteRenderTargetPiece(GraphTexturePiece& piece, int d3dFormat, const ColorF
                           piece.usedWidth < piece.textureWidth;
   const int extraRow = update.local.bottom == piece.usedHeight &&
                        piece.usedHeight < piece.textureHeight;
-  void* surface = CreateDevicePlainSurface(width + extraColumn, height + extraRow, d3dFormat, 1);
+  DeviceSurface* surface = CreateDevicePlainSurface(width + extraColumn, height + extraRow, d3dFormat, 1);
   if (!surface) {
     AppendLog("画像転送用のシステムメモリテクスチャの作成に失敗しました\n");
     return -1;
@@ -403,7 +403,7 @@ int FillGraphTextures(GraphOriginalImage* original, const IntRect& area, uint32_
 int CopyRenderTargetToGraphTextures(GraphOriginalImage* original, const IntRect& area,
                                     int sourceX, int sourceY) {
   if (!GetDirect3DState().device || !original->pieces) return -1;
-  void* target = GetDeviceRenderTarget();
+  DeviceSurface* target = GetDeviceRenderTarget();
   if (!target) return -1;
   const int result = ForEachTouchedPiece(
       original, area, [&](GraphTexturePiece& piece, const IntRect& part, const IntRect& local) {

@@ -35,7 +35,7 @@ int ClearPieceTexture(const GraphOriginalImage& original, GraphTexturePiece& pie
                       const ColorFormat& format) {
   if (original.drawValid) return FillDeviceSurface(piece.surface, nullptr, 0);
   if (format.compression != kCompressionNone) return 0;
-  void* written = WritablePieceTexture(piece);
+  DeviceTexture* written = WritablePieceTexture(piece);
   const int levels = GetDeviceTextureLevelCount(written);
   for (int level = 0; level < levels; ++level) {
     DeviceLockedPixels locked = {};
@@ -100,7 +100,7 @@ bool SystemMemoryCopyForced() {
   return GetDirect3DState().deviceEx != nullptr;
 }
 
-void* WritablePieceTexture(const GraphTexturePiece& piece) {
+DeviceTexture* WritablePieceTexture(const GraphTexturePiece& piece) {
   return piece.stagingTexture ? piece.stagingTexture : piece.texture;
 }
 
@@ -242,7 +242,7 @@ void* GetGraphTexture(int graph) {
   return record->drawPieces[0].texturePiece->texture;
 }
 
-void* GetGraphSurface(int graph, int* colorKind) {
+DeviceSurface* GetGraphSurface(int graph, int* colorKind) {
   GraphRecord* record = GetGraphRecord(graph);
   if (!record || !IsHardwareOriginal(record->original) || record->drawPieceCount == 0)
     return nullptr;

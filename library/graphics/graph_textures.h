@@ -60,7 +60,7 @@ bool SystemMemoryCopyForced();
 // The texture a piece's pixels are written into: its system-memory copy, or
 // the managed texture itself; and the step that sends a written copy to the
 // device's texture (nothing for a managed one). 0 or -1.
-void* WritablePieceTexture(const GraphTexturePiece& piece);
+DeviceTexture* WritablePieceTexture(const GraphTexturePiece& piece);
 int SendWrittenPieceTexture(const GraphTexturePiece& piece);
 // The layout of the original's textures, null when the device has none.
 const ColorFormat* GraphTextureColorFormat(const GraphOriginalImage& original);
@@ -93,6 +93,6 @@ void CreateAllGraphTextures();
 // The first piece's texture and level-0 surface of a live hardware graph,
 // filled and current, else null.
 void* GetGraphTexture(int graph);
-void* GetGraphSurface(int graph, int* colorKind);
+DeviceSurface* GetGraphSurface(int graph, int* colorKind);
 
 #endif

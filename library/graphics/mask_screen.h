@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 #include "Ombrel.h"
-#include "direct3d9/blend_info.h"
+#include "direct3d9/device_textures.h"
 #include "software_renderer/soft_image.h"
 
 constexpr int kMaskCapacity = 512;
@@ -40,10 +40,10 @@ struct MaskState {
   // texture (a render target) and is drawn back through the image's alpha.
   int textureWidth;
   int textureHeight;
-  void* imageTexture;
-  void* screenTexture;
-  void* screenSurface;
-  void* savedTarget;  // the target's surface, remembered by BeginMaskedDraw
+  DeviceTexture* imageTexture;
+  DeviceTexture* screenTexture;
+  DeviceSurface* screenSurface;
+  DeviceSurface* savedTarget;  // the target's surface, remembered by BeginMaskedDraw
 };
 
 MaskState& GetMaskState();
@@ -70,11 +70,5 @@ int EndMaskSystem();
 SOFTIMG* CurrentTargetSoftImg();
 // The draw target's own image, whatever the mask.
 SOFTIMG* TargetOwnSoftImg();
-
-// Applies a blend description at once for one draw of the mask code (the
-// texture factor replaces the description's) and marks the blend state and
-// texture as changed, so that the next ordinary draw sends its own; 0, or -1
-// without a device.
-int ApplyDeviceBlendInfoNow(const DeviceBlendInfo* info, uint32_t textureFactor, int handleFlag);
 
 #endif

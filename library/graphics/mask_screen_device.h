@@ -5,13 +5,14 @@
 #define OMBREL_GRAPHICS_MASK_SCREEN_DEVICE_H
 
 #include "Ombrel.h"
+#include "direct3d9/device_textures.h"
 
 // Makes the textures and the surface that are missing; ends the program when
 // one cannot be made. A new image texture is filled from the mask buffer.
 void CreateMaskDeviceObjects(int width, int height);
 // The surface the device draws into for the current draw target: the
 // graph's texture surface, else the screen's back buffer.
-void* MaskTargetDeviceSurface();
+DeviceSurface* MaskTargetDeviceSurface();
 // Makes the mask screen surface (while the mask is in effect and covers the
 // target) or the target's own surface the render target, with the viewport
 // on the draw area.

@@ -612,7 +612,7 @@ int UpdateTheoraFrameImage(TheoraDecoder* d, int toImage, int toSurface) {
 
 GraphImage* GetTheoraFrameImage(TheoraDecoder* decoder) { return &decoder->frameImage; }
 
-void* GetTheoraYUVSurface(TheoraDecoder* decoder) {
+DeviceSurface* GetTheoraYUVSurface(TheoraDecoder* decoder) {
   return decoder ? decoder->yuvSurface : nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include <theora/theora.h>
 
 #include "Ombrel.h"
+#include "direct3d9/device_textures.h"
 
 enum TheoraThreadState : int32_t {
   kTheoraIdle = 0,  // the stock is full
@@ -81,7 +82,7 @@ struct TheoraDecoder {
   TheoraFrameSlot* stock;
   int32_t stockCount;
   GraphImage frameImage;
-  void* yuvSurface;  // a plain surface of the device layer, or null
+  DeviceSurface* yuvSurface;  // a plain surface of the device layer, or null
   uint32_t yuvFourCC;
   int32_t imageCurrent;
   int32_t surfaceCurrent;
@@ -118,7 +119,7 @@ int AdvanceTheoraFrame(TheoraDecoder* decoder, int n);
 // done; 0 when nothing was needed or the frame cannot come.
 int UpdateTheoraFrameImage(TheoraDecoder* decoder, int toImage, int toSurface);
 GraphImage* GetTheoraFrameImage(TheoraDecoder* decoder);
-void* GetTheoraYUVSurface(TheoraDecoder* decoder);
+DeviceSurface* GetTheoraYUVSurface(TheoraDecoder* decoder);
 int GetTheoraCurrentFrame(TheoraDecoder* decoder);
 // Frames per second, the frame count, and the size of the picture shown (the
 // region of the coded frame the stream names); 0.

@@ -20,7 +20,7 @@ int CreateTheoraYUVSurface(TheoraDecoder* decoder) {
   const Direct3DState& d3d = GetDirect3DState();
   if (!d3d.hardwareActive || !d3d.device) return 0;
   for (const uint32_t fourCC : kSurfaceFourCCs) {
-    void* surface = CreateDevicePlainSurface(decoder->pictureWidth, decoder->pictureHeight,
+    DeviceSurface* surface = CreateDevicePlainSurface(decoder->pictureWidth, decoder->pictureHeight,
                                              static_cast<int>(fourCC), 0);
     if (surface) {
       decoder->yuvSurface = surface;

@@ -27,7 +27,7 @@ class DeviceDrawPathsTest : public RecordingDeviceTest {
     inputs.drawArea = {0, 0, 640, 480};
     const float area[4] = {0, 0, 640, 480};
     memcpy(inputs.drawAreaF, area, sizeof area);
-    texturePiece_.texture = &texture_;
+    texturePiece_.texture = reinterpret_cast<DeviceTexture*>(&texture_);
     texturePiece_.usedWidth = texturePiece_.textureWidth = 32;
     texturePiece_.usedHeight = texturePiece_.textureHeight = 32;
     original_.hardwareImage = 1;

@@ -218,7 +218,7 @@ TEST_F(GraphTextureTest, TexturesAreManagedUnlessACopyOrARenderTargetIsWanted) {
     ASSERT_NE(graph, -1);
     const GraphTexturePiece& piece = FirstPiece(graph);
     D3DSURFACE_DESC desc = {};
-    static_cast<IDirect3DTexture9*>(piece.texture)->GetLevelDesc(0, &desc);
+    reinterpret_cast<IDirect3DTexture9*>(piece.texture)->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Pool, c.pool);
     EXPECT_EQ((desc.Usage & D3DUSAGE_RENDERTARGET) != 0, c.renderTarget);
     EXPECT_EQ(piece.stagingTexture != nullptr, c.copy);
@@ -260,7 +260,7 @@ TEST_F(GraphTextureTest, MipLevelsComeFromTheImageOrAreBuiltByHalving) {
   ASSERT_NE(graph, -1);
   ASSERT_EQ(GetGraphRecord(graph)->original->alphaTest, 1);
   const GraphTexturePiece& piece = FirstPiece(graph);
-  ASSERT_EQ(static_cast<IDirect3DTexture9*>(piece.texture)->GetLevelCount(), 3u);
+  ASSERT_EQ(reinterpret_cast<IDirect3DTexture9*>(piece.texture)->GetLevelCount(), 3u);
   for (int level = 0; level <= 2; ++level) {
     int w = 0, h = 0;
     const std::vector<uint32_t> pixels = ReadPieceLevel32(piece, level, &w, &h);
@@ -282,7 +282,7 @@ TEST_F(GraphTextureTest, MipLevelsComeFromTheImageOrAreBuiltByHalving) {
   }
   // No levels of its own and no mip setting: one level.
   const int plain = CreateGraphFromGraphImagePair(&board.image, nullptr, 0, 0, 0);
-  EXPECT_EQ(static_cast<IDirect3DTexture9*>(FirstPiece(plain).texture)->GetLevelCount(), 1u);
+  EXPECT_EQ(reinterpret_cast<IDirect3DTexture9*>(FirstPiece(plain).texture)->GetLevelCount(), 1u);
 }
 
 // Levels in a layout narrower than the graph's own hold the transparent
@@ -455,7 +455,7 @@ TEST_F(GraphTextureTest, ALockedTextureRefusesTheTransferWithItsLogLine) {
   const int graph = CreateGraphFromGraphImagePair(&mipped.image, nullptr, 0, 0, 0);
   ASSERT_NE(graph, -1);
   const GraphTexturePiece& piece = FirstPiece(graph);
-  auto* written = static_cast<IDirect3DTexture9*>(piece.stagingTexture ? piece.stagingTexture
+  auto* written = reinterpret_cast<IDirect3DTexture9*>(piece.stagingTexture ? piece.stagingTexture
                                                                        : piece.texture);
   struct Case {
     UINT level;

@@ -70,8 +70,8 @@ struct Draw {
 };
 
 // The draws of the software mask test, each in its own place, all in blend
-// mode 0, and two that the renderers draw alike. (The device renderer takes
-// no text.)
+// mode 0, and two that the renderers draw alike. The text is drawn from the
+// font's texture cache on the device, under the same mask bracket.
 const Draw kDraws[] = {
     {"filled box", {20, 20, 61, 53}, [](int) { return PaintBox(20, 20, 61, 53, 0xFFFFFFFF, 1); }},
     {"outline", {70, 20, 101, 43}, [](int) { return PaintBox(70, 20, 101, 43, 0xFF00FF00, 0); }},
@@ -83,6 +83,8 @@ const Draw kDraws[] = {
      [](int g) { return PutGraphStretched(200, 160, 248, 192, g, 0); }},
     {"horizontal line", {30, 200, 150, 201},
      [](int) { return PaintLine(30, 200, 150, 200, 0xFFFF00FF, 1); }},
+    {"text", {20, 170, 60, 186},
+     [](int) { return DrawStringDefaultFont(20, 170, "Mask", 0xFFFFFFFF, 0); }},
 };
 
 struct Frames {
@@ -214,10 +216,11 @@ TEST_F(MaskDeviceTest, TheDeviceMasksTheScenesAsTheSoftwareRendererDoes) {
     // by 51/24 fall on a few pixels apart in the two renderers, mask or not,
     // and those pixels were checked against each renderer's own draw above.
     for (const Draw& d : kDraws) {
-      int wrong = 0, apart = 0, alike = 0;
+      int wrong = 0, apart = 0, alike = 0, drawn = 0;
       for (int y = d.area.top; y < d.area.bottom; ++y)
         for (int x = d.area.left; x < d.area.right; ++x) {
           const int i = y * kWidth + x;
+          drawn += hardware.unmasked[i] != kBackground;
           if (software.unmasked[i] != hardware.unmasked[i]) {
             ++apart;
             continue;
@@ -227,7 +230,10 @@ TEST_F(MaskDeviceTest, TheDeviceMasksTheScenesAsTheSoftwareRendererDoes) {
         }
       EXPECT_EQ(wrong, 0) << d.name;
       EXPECT_GT(alike, apart) << d.name;
-      if (reverse == 0) std::printf("%s: %d pixels alike, %d apart without the mask\n", d.name, alike, apart);
+      EXPECT_GT(drawn, 0) << d.name << " draws nothing on the device";
+      if (reverse == 0)
+        std::printf("%s: %d pixels drawn, %d alike, %d apart without the mask\n", d.name, drawn,
+                    alike, apart);
     }
     int wrong = 0, apart = 0;
     for (int i = 0; i < kWidth * kHeight; ++i) {

@@ -75,7 +75,7 @@ std::vector<uint8_t> CopyLocked(IDirect3DSurface9* surface, const D3DSURFACE_DES
 
 std::vector<uint8_t> ReadPieceLevel(const GraphTexturePiece& piece, int level, int* width,
                                     int* height, int* rowBytes) {
-  auto* texture = static_cast<IDirect3DTexture9*>(piece.stagingTexture ? piece.stagingTexture
+  auto* texture = reinterpret_cast<IDirect3DTexture9*>(piece.stagingTexture ? piece.stagingTexture
                                                                        : piece.texture);
   std::vector<uint8_t> out;
   IDirect3DSurface9* surface = nullptr;
