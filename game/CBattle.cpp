@@ -37,8 +37,10 @@ CSoundManager& Sound() { return CGame::GetInstance()->sound; }
 
 CBattle::CBattle(CCursor* sharedCursor)
     : cursorManager(sharedCursor),
-      cmdWindow(sharedCursor),
-      subWindow(sharedCursor),
+      // Each menu keeps a reference to the other; neither uses it before both
+      // are built.
+      cmdWindow(sharedCursor, subWindow),
+      subWindow(sharedCursor, cmdWindow),
       m_sharedCursor(sharedCursor) {
   visible = 1;
   mark.visible = 1;
@@ -95,7 +97,7 @@ int CBattle::Start(const BattleParam& newParam) {
   cmdWindow.height = 70;
   cmdWindow.CopyWindowSkin();
   windows.push_back(&cmdWindow);
-  subWindow.Init(this, &cmdWindow);
+  subWindow.Init(this);
   windows.push_back(&subWindow);
   infoWindow.x = 20;
   infoWindow.y = 5;

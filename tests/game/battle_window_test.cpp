@@ -35,7 +35,7 @@ struct Report {
 // the sub-command menu on its cancel.
 class TestBattle : public CCoWndManager {
  public:
-  explicit TestBattle(CCursor* cursor) : command(cursor), sub(cursor) {
+  explicit TestBattle(CCursor* cursor) : command(cursor, sub), sub(cursor, command) {
     windows.push_back(&command);
     windows.push_back(&sub);
   }
@@ -65,7 +65,7 @@ class BattleMenuTest : public WindowTest {
     battle.command.width = 90;
     battle.command.height = 70;
     ASSERT_EQ(battle.command.CopyWindowSkin(), 1);
-    ASSERT_EQ(battle.sub.Init(&battle, &battle.command), 1);
+    ASSERT_EQ(battle.sub.Init(&battle), 1);
     const int32_t commands[4] = {CMD_FIGHT, 0, 0, CMD_ITEM};
     battle.command.SetCommands(commands);
     battle.command.SetVisible(1);
