@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 enum BattleCommand : int32_t {
+  CMD_NONE = 0,  // an empty row of a member's commands; an enemy's target choice
   CMD_FIGHT = 1,
   CMD_ITEM = 2,
   CMD_DEFEND = 3,
@@ -28,7 +29,7 @@ constexpr int kEnemyExecDelay = 60;
 
 struct BattleAction {
   ActionType type;
-  uint32_t queuedClock;  // set when the action is queued
+  uint32_t queuedClock;  // set by CActionList::Push, so the maker leaves it out
   int32_t delay;
   BattleCommand command;
   int32_t actor;   // member slot for player actions, enemy index for enemy ones

@@ -28,8 +28,6 @@ constexpr int kLevelUpLineBytes = 480;
 // The debug setting that changes enemy attacks: 1 turns each enemy's attack
 // into a single pause, 2 halves the damage.
 constexpr int kEnemyAttackSkip = 1;
-// An enemy's choice of target carries no command yet.
-constexpr BattleCommand kNoCommand = static_cast<BattleCommand>(0);
 
 int ReadEnemyAttackSetting() { return ReadDebugSetting("Battle", "EnemyAtack", 0); }
 
@@ -39,8 +37,10 @@ CSoundManager& Sound() { return CGame::GetInstance()->sound; }
 
 CBattle::CBattle(CCursor* sharedCursor)
     : cursorManager(sharedCursor),
-      cmdWindow(sharedCursor),
-      subWindow(sharedCursor),
+      // Each menu keeps a reference to the other; neither uses it before both
+      // are built.
+      cmdWindow(sharedCursor, subWindow),
+      subWindow(sharedCursor, cmdWindow),
       m_sharedCursor(sharedCursor) {
   visible = 1;
   mark.visible = 1;
@@ -97,7 +97,7 @@ int CBattle::Start(const BattleParam& newParam) {
   cmdWindow.height = 70;
   cmdWindow.CopyWindowSkin();
   windows.push_back(&cmdWindow);
-  subWindow.Init(this, &cmdWindow);
+  subWindow.Init(this);
   windows.push_back(&subWindow);
   infoWindow.x = 20;
   infoWindow.y = 5;
@@ -197,11 +197,11 @@ void CBattle::UpdateFight(const CManipulator& keyboard) {
     CEnemy& enemy = *enemies[i];
     enemy.Update();
     if (enemy.values.atbGauge >= 100 && enemy.queued == 0 && enemy.poseFrames == 0) {
+      // An enemy's choice of target carries no command yet.
       actions.Push(1, std::make_unique<BattleAction>(BattleAction{
                           .type = ACTION_ENEMY_SELECT,
-                          .queuedClock = 0,
                           .delay = kEnemySelectDelay,
-                          .command = kNoCommand,
+                          .command = CMD_NONE,
                           .actor = static_cast<int32_t>(i),
                           .target = 0,
                       }));
@@ -411,7 +411,6 @@ void CBattle::OnSelect(CFrameWindow* window, int value) {
     printf("敵選択完了 → 攻撃実行 [%d]\n", commandingMember);
     actions.Push(0, std::make_unique<BattleAction>(BattleAction{
                         .type = ACTION_PLAYER_EXEC,
-                        .queuedClock = 0,
                         .delay = kPlayerExecDelay,
                         .command = CMD_FIGHT,
                         .actor = commandingMember,
@@ -472,7 +471,6 @@ void CBattle::DoAction(const BattleAction& action) {
     printf("[%s] から [%d]へ こうげき\n", enemy->values.name, chosen);
     actions.Push(1, std::make_unique<BattleAction>(BattleAction{
                         .type = ACTION_ENEMY_EXEC,
-                        .queuedClock = 0,
                         .delay = kEnemyExecDelay,
                         .command = CMD_ENEMY_ATTACK,
                         .actor = action.actor,

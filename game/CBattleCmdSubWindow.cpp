@@ -5,14 +5,11 @@
 #include "CCoWndManager.h"
 #include "CManipulator.h"
 
-CBattleCmdSubWindow::CBattleCmdSubWindow() = default;
+CBattleCmdSubWindow::CBattleCmdSubWindow(CCursor* sharedCursor, CBattleCmdWindow& openedBy)
+    : CMenuWindow(sharedCursor), commandMenu(openedBy) {}
 
-CBattleCmdSubWindow::CBattleCmdSubWindow(CCursor* sharedCursor) : CMenuWindow(sharedCursor) {}
-
-int CBattleCmdSubWindow::Init(CCoWndManager* newOwner, CBattleCmdWindow* menu) {
+int CBattleCmdSubWindow::Init(CCoWndManager* newOwner) {
   owner = newOwner;
-  commandMenu = menu;
-  menu->subMenu = this;
   x = 115;
   y = 170;
   width = 90;
@@ -37,7 +34,7 @@ void CBattleCmdSubWindow::Control(const CManipulator& keyboard) {
   if (!active || !visible || owner == nullptr) return;
   if (keyboard.IsTriggered(KEY_LEFT)) {
     SetVisible(0);
-    owner->SetFocus(commandMenu);
+    owner->SetFocus(&commandMenu);
     return;
   }
   if (keyboard.IsTriggered(KEY_Z)) {

@@ -11,22 +11,20 @@ class CManipulator;
 
 class CBattleCmdSubWindow : public CMenuWindow {
  public:
-  // Takes the game's shared cursor.
-  CBattleCmdSubWindow();
-  // For a battle built as a member of the game object.
-  explicit CBattleCmdSubWindow(CCursor* sharedCursor);
+  // The battle that owns both menus links this one to the command menu that
+  // opens it as it builds them, so LEFT always has a menu to go back to.
+  CBattleCmdSubWindow(CCursor* sharedCursor, CBattleCmdWindow& openedBy);
 
-  // Records the owner, links this window and the command menu to each other,
-  // places the window beside the command menu and fills its three entries;
-  // 1 when the window skin was available, else 0.
-  int Init(CCoWndManager* newOwner, CBattleCmdWindow* menu);
+  // Records the owner, places the window beside the command menu and fills
+  // its three entries; 1 when the window skin was available, else 0.
+  int Init(CCoWndManager* newOwner);
   // While active and visible: UP and DOWN move the cursor; LEFT hides this
   // window and gives the focus back to the command menu; else Z reports a
   // cancel and X the entry to the owner.
   void Control(const CManipulator& keyboard) override;
 
   CCoWndManager* owner = nullptr;
-  CBattleCmdWindow* commandMenu = nullptr;
+  CBattleCmdWindow& commandMenu;
 };
 
 #endif

@@ -13,14 +13,13 @@ constexpr int kEntryStep = 15;
 
 }  // namespace
 
-CBattleCmdWindow::CBattleCmdWindow() = default;
-
-CBattleCmdWindow::CBattleCmdWindow(CCursor* sharedCursor) : CMenuWindow(sharedCursor) {}
+CBattleCmdWindow::CBattleCmdWindow(CCursor* sharedCursor, CBattleCmdSubWindow& subCommandMenu)
+    : CMenuWindow(sharedCursor), subMenu(subCommandMenu) {}
 
 void CBattleCmdWindow::SetCommands(const int32_t commands[kBattleCommandRows]) {
   ClearItems();
   for (int i = 0; i < kBattleCommandRows; ++i) {
-    if (commands[i] == 0) continue;
+    if (commands[i] == CMD_NONE) continue;
     AddItem(commands[i], 1, kEntryLeft, kEntryTop + kEntryStep * i,
             GetBattleCommandName(commands[i]), 0, 0);
   }
@@ -36,8 +35,8 @@ void CBattleCmdWindow::Control(const CManipulator& keyboard) {
   CMenuWindow::Control(keyboard);
   if (!active || !visible || owner == nullptr) return;
   if (keyboard.IsTriggered(KEY_RIGHT)) {
-    subMenu->SetVisible(1);
-    owner->SetFocus(subMenu);
+    subMenu.SetVisible(1);
+    owner->SetFocus(&subMenu);
     return;
   }
   if (keyboard.IsTriggered(KEY_Z)) {

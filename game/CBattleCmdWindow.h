@@ -14,10 +14,9 @@ constexpr int kBattleCommandRows = 4;
 
 class CBattleCmdWindow : public CMenuWindow {
  public:
-  // Takes the game's shared cursor.
-  CBattleCmdWindow();
-  // For a battle built as a member of the game object.
-  explicit CBattleCmdWindow(CCursor* sharedCursor);
+  // The battle that owns both menus links this one to its sub-command menu
+  // as it builds them, so the menu never exists without it.
+  CBattleCmdWindow(CCursor* sharedCursor, CBattleCmdSubWindow& subCommandMenu);
 
   // Row i holds command i unless it is 0 (then the row stays empty).
   void SetCommands(const int32_t commands[kBattleCommandRows]);
@@ -28,8 +27,7 @@ class CBattleCmdWindow : public CMenuWindow {
 
   // The battle that gets the decisions; it places the window itself.
   CCoWndManager* owner = nullptr;
-  // Linked by the sub-command menu's Init.
-  CBattleCmdSubWindow* subMenu = nullptr;
+  CBattleCmdSubWindow& subMenu;
 };
 
 #endif

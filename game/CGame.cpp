@@ -15,11 +15,10 @@ namespace {
 // asks.
 constexpr int kScriptWindowDelay = 10;
 constexpr int kStartingItems[] = {2001, 3001, 2001, 3001, 1, 2002, 2002, 2003, 3001, 3002};
-// The first two members start with a weapon in the right hand and a shield.
+// The first two members start with a weapon in the right hand and clothes
+// (ぬののふく, body armour) on the body.
 constexpr int kStartingWeapon = 2001;
-constexpr int kStartingShield = 3001;
-constexpr int kWeaponSlot = 0;
-constexpr int kShieldSlot = 3;
+constexpr int kStartingBodyArmour = 3001;
 // Members 1 to 4 start as these jobs.
 constexpr int kStartingJobs[kPartyMemberSlots] = {JOB_NONE, JOB_BLACK_MAGE, JOB_WARRIOR,
                                                   JOB_WHITE_MAGE};
@@ -135,8 +134,8 @@ void CGame::NewGame() {
   for (int i = 0; i < 2; ++i) {
     CPlayerChar* member = party.GetMember(i);
     if (member == nullptr) continue;
-    EquipFromInventory(party, member, kWeaponSlot, kStartingWeapon);
-    EquipFromInventory(party, member, kShieldSlot, kStartingShield);
+    EquipFromInventory(party, member, EQUIP_RIGHT_HAND, kStartingWeapon);
+    EquipFromInventory(party, member, EQUIP_BODY, kStartingBodyArmour);
     if (i == 0) member->direction = DIR_DOWN;
     member->CalcParam();
   }

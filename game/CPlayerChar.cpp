@@ -70,8 +70,8 @@ int CPlayerChar::Init(CPlayerParty* owner, int characterNo, int pictureNo) {
   hp = params.maxHp;
   mp = params.maxMp;
   commands[0] = CMD_FIGHT;
-  commands[1] = 0;
-  commands[2] = 0;
+  commands[1] = CMD_NONE;
+  commands[2] = CMD_NONE;
   commands[3] = CMD_ITEM;
   const int fieldLoaded = SetCharacter(characterNo, pictureNo);
   const int battleLoaded = battle.Load(characterNo, pictureNo, this);

@@ -65,8 +65,10 @@ class CPlayerChar : public CCharacterObject {
   ItemData equipment[kEquipSlotCount] = {};
   int32_t commands[kMemberCommandCount] = {};
 
-  // The member's own battle sprite; a test may put another in its place
-  // (not owned then).
+  // The member's own battle sprite; its frame counter paces the member's time
+  // gauge. What the member shows of itself (numbers, poses, frames) goes to
+  // GetSprite, which is this sprite unless a test puts a recorder in its
+  // place (not owned then); the gauge never asks which one it is.
   CPlayerBattle battle;
   void SetSprite(CMemberSprite* sprite) { m_sprite = sprite; }
   CMemberSprite* GetSprite() const { return m_sprite; }

@@ -50,10 +50,9 @@ void CPlayerPartyWindow::Update() {
   for (int slot = 0; slot < kPartyMemberSlots; ++slot) {
     CPlayerChar* member = party->GetMember(slot);
     if (member == nullptr) continue;
-    // The member's battle sprite counts the frames the gauge steps on.
-    if (auto* sprite = dynamic_cast<CPlayerBattle*>(member->GetSprite())) {
-      member->atbGauge = sprite->AddAtb(member->atbGauge);
-    }
+    // The member's own battle sprite counts the frames the gauge steps on,
+    // whatever stands in for its display.
+    member->atbGauge = member->battle.AddAtb(member->atbGauge);
     const int value = member->atbGauge;
     gauges[slot].value = value < 0 ? 0 : (value > 100 ? 100 : value);
     gauges[slot].Update();

@@ -17,8 +17,9 @@ class CPlayerPartyWindow : public CFrameWindow {
   // 1 when the skin and every gauge picture loaded, else 0 (after the error
   // box for a missing picture).
   int Init(CPlayerParty* battleParty);
-  // The delayed visibility; then each member's gauge takes one frame of its
-  // battle sprite's fill, and the window's gauge shows it (0 to 100).
+  // The delayed visibility; then each member's gauge takes one frame of the
+  // fill counted by its own battle sprite, and the window's gauge shows it
+  // (0 to 100).
   void Update() override;
   // The frame while visible; the rows always.
   void Draw() override;

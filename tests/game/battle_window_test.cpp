@@ -21,6 +21,7 @@
 #include "CPlayerBattle.h"
 #include "CPlayerChar.h"
 #include "CPlayerPartyWindow.h"
+#include "member_sprite_recorder.h"
 #include "window_fixture.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct Report {
 // the sub-command menu on its cancel.
 class TestBattle : public CCoWndManager {
  public:
-  explicit TestBattle(CCursor* cursor) : command(cursor), sub(cursor) {
+  explicit TestBattle(CCursor* cursor) : command(cursor, sub), sub(cursor, command) {
     windows.push_back(&command);
     windows.push_back(&sub);
   }
@@ -65,7 +66,7 @@ class BattleMenuTest : public WindowTest {
     battle.command.width = 90;
     battle.command.height = 70;
     ASSERT_EQ(battle.command.CopyWindowSkin(), 1);
-    ASSERT_EQ(battle.sub.Init(&battle, &battle.command), 1);
+    ASSERT_EQ(battle.sub.Init(&battle), 1);
     const int32_t commands[4] = {CMD_FIGHT, 0, 0, CMD_ITEM};
     battle.command.SetCommands(commands);
     battle.command.SetVisible(1);
@@ -405,9 +406,12 @@ TEST_F(PartyWindowTest, GaugesSitInTheMembersRowsWithoutGaps) {
 
   party.GetMember(0)->atbGauge = 100;
   party.GetMember(2)->atbGauge = 40;
-  party.GetMember(0)->SetSprite(nullptr);
-  party.GetMember(2)->SetSprite(nullptr);
-  window.Update();  // without battle sprites the gauges keep their values
+  // Frame 1 of the sprites is no step of the gauges: they keep their values.
+  party.GetMember(0)->battle.frameCounter = 1;
+  party.GetMember(2)->battle.frameCounter = 1;
+  window.Update();
+  ASSERT_EQ(party.GetMember(0)->atbGauge, 100);
+  ASSERT_EQ(party.GetMember(2)->atbGauge, 40);
   window.SetVisible(0);  // the rows show even so
   ClearDrawTarget(nullptr);
   window.Draw();
@@ -435,14 +439,15 @@ TEST_F(PartyWindowTest, MissingGaugePictureIsReportedForEachMember) {
   EXPECT_EQ(ScreenPixel(130, 170), SkinChipPixel(CHIP_TOP_LEFT, 0, 0));
 }
 
-TEST_F(PartyWindowTest, UpdateFillsTheMembersGaugesThroughTheirSprites) {
+TEST_F(PartyWindowTest, UpdateFillsTheMembersGaugesOnTheirSpritesFrames) {
   WriteGaugePicture();
   ASSERT_EQ(window.Init(&party), 1);
-  CPlayerBattle first, second;
-  party.GetMember(0)->SetSprite(&first);
-  party.GetMember(2)->SetSprite(&second);
   CPlayerChar& a = *party.GetMember(0);
   CPlayerChar& b = *party.GetMember(2);
+  // What a member shows may be recorded instead of drawn: its gauge fills
+  // all the same.
+  MemberSpriteRecorder shown;
+  b.SetSprite(&shown);
   a.hp = 0;  // fallen members fill too
   // The default speed steps on sprite frames that are multiples of 6.
   const struct {
@@ -459,8 +464,8 @@ TEST_F(PartyWindowTest, UpdateFillsTheMembersGaugesThroughTheirSprites) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame);
-    first.frameCounter = c.frame;
-    second.frameCounter = c.frame;
+    a.battle.frameCounter = c.frame;
+    b.battle.frameCounter = c.frame;
     a.atbGauge = c.gaugeA;
     b.atbGauge = c.gaugeB;
     window.Update();
@@ -477,8 +482,8 @@ TEST_F(PartyWindowTest, UpdateFillsTheMembersGaugesThroughTheirSprites) {
   EXPECT_EQ(window.visible, 0);
   window.Update();
   EXPECT_EQ(window.visible, 1);
-  party.GetMember(0)->SetSprite(nullptr);
-  party.GetMember(2)->SetSprite(nullptr);
+  EXPECT_TRUE(shown.calls.empty());
+  b.SetSprite(&b.battle);
   window.Release();
 }
 

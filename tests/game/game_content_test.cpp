@@ -17,14 +17,19 @@
 
 #include "CDataManager.h"
 #include "CEnemy.h"
+#include "CGame.h"
+#include "CItemWindow.h"
 #include "CMapData.h"
 #include "CPlayerParty.h"
+#include "CSubScreenOwner.h"
+#include "CUseItem.h"
 #include "CsvTable.h"
 #include "GameEntry.h"
 #include "MessageText.h"
 #include "Treasure.h"
 #include "graphics/image_loaders.h"
 #include "game_fixture.h"
+#include "support/screen_capture.h"
 
 namespace {
 
@@ -1064,31 +1069,68 @@ TEST_F(GameContentTest, CombatantsStandOnTheMeadow) {
   }
 }
 
-// What a normal item does for the party in this world. A member uses items
-// 1, 2, 3 and 5 from the camp; item 4 only on the field of map 1, never from
-// the camp, where items are used. Item 1 heals HP and item 5 revives a
-// fallen member, both lost in battle. Item 2 clears a status word that
-// nothing sets, and item 3 restores MP that nothing spends (there are no
-// spells): neither ever helps. Any other item is used by no rule and is
-// worth only its sale to a shop; its description must say so.
+// Stands in for the camp that opens the item screen.
+class Camp : public CSubScreenOwner {
+ public:
+  void ShowAgain() override {}
+};
+
+// What an item does for the party in this world, asked of the game. Battles
+// take a member's HP and fell members; nothing spends MP (there are no
+// spells) and nothing sets the status word, so MP stays full and the status
+// 0. A normal item helps when the camp's item screen, asked to use it on a
+// member left hurt (1 HP) or fallen (0 HP), takes it and leaves the member
+// with more HP. Weapons and armour help when some job can wear them. Any
+// other item is worth only its sale to a shop; its description must say so.
 bool HelpsTheParty(const ItemData& item) {
-  if (item.IsEquipment()) return true;  // worn
-  switch (item.id) {
-    case 1:
-    case 5:
-      return true;
-    case 2:
-    case 3:
-    case 4:
-      return false;
-    default:
-      return std::string(item.description).find("うれば") != std::string::npos;
+  if (item.IsEquipment()) {
+    CPlayerParty party;
+    party.Init();
+    party.AddItem(1, item.id);
+    std::vector<ItemStack*> wearable;
+    bool worn = false;
+    for (int job : {JOB_NONE, JOB_WARRIOR, JOB_BLACK_MAGE, JOB_WHITE_MAGE}) {
+      worn |= party.GetEquipList(&wearable, job, EquipSlotOfKind(item.kind)) > 0;
+    }
+    return worn;
   }
+  CGame& game = *CGame::GetInstance();
+  CUseItem& use = *CUseItem::GetInstance();
+  CPlayerParty* const usersParty = use.party;
+  CGame* const usersGame = use.game;
+  game.PushMode(MODE_CAMP);  // the item screen opens from the camp
+  bool helps = false;
+  for (int hp : {1, 0}) {
+    CPlayerParty party;
+    party.Init();
+    party.AddMember(1, 1);
+    CPlayerChar* member = party.GetMember(0);
+    EXPECT_NE(member, nullptr);
+    if (member == nullptr) break;
+    member->hp = hp;
+    party.AddItem(1, item.id);
+    EXPECT_EQ(party.GetItemCount(item.id), 1);
+    use.party = &party;
+    use.game = &game;
+    Camp camp;
+    CCursor cursor;
+    CItemWindow screen(&cursor);
+    EXPECT_EQ(screen.Init(&camp, &party), 1);
+    screen.OnSelect(&screen.list, 0);          // the item, in the inventory's first slot
+    screen.OnSelect(&screen.targetWindow, 0);  // on the member
+    helps |= member->hp > hp && party.GetItemCount(item.id) == 0;
+  }
+  use.party = usersParty;
+  use.game = usersGame;
+  game.PopMode();
+  return helps || std::string(item.description).find("うれば") != std::string::npos;
 }
 
 TEST_F(GameContentTest, ChestsAndShopsHoldOnlyWhatHelpsTheParty) {
-  // The model against the rules' own cases: the potion and the phoenix
-  // down help; the antidote, the ether and the tent never do.
+  StartLibraryForPictures();  // members load their pictures
+  // The rules' own cases: the potion heals 45 to 55 HP and the phoenix down
+  // revives a fallen member; the antidote is refused at status 0, the ether
+  // at full MP, and the tent is never usable from the camp.
   const struct {
     int id;
     bool helps;
@@ -1179,43 +1221,38 @@ TEST_F(GameContentTest, TheForestLiesAcrossARiverOnEverySide) {
   EXPECT_EQ(areasReached(true).count(2), 1u) << "no bridge leads into the forest";
 }
 
-// Whether the field draws the tile of cell (x, y) under the player's sprite
-// while the player stands still on (px, py): the sprite is 16 x 24 at
-// screen (152, 104); a tile is 16 x 16 at ((x - px + 10) * 16 - 8,
-// (y - py + 7) * 16), taking the nearest copy of a cell on a map that
-// wraps. The tile's screen corner is returned in sx, sy.
-bool UnderThePlayer(const CMapData& map, int px, int py, int x, int y, int* sx, int* sy) {
-  int dx = x - px, dy = y - py;
-  if (map.wrap) {
-    if (dx > map.width / 2) dx -= map.width;
-    if (dx < -map.width / 2) dx += map.width;
-    if (dy > map.height / 2) dy -= map.height;
-    if (dy < -map.height / 2) dy += map.height;
-  }
-  *sx = (dx + 10) * 16 - 8;
-  *sy = (dy + 7) * 16;
-  return *sx < 152 + 16 && 152 < *sx + 16 && *sy < 104 + 24 && 104 < *sy + 16;
+// The back screen after the game has drawn one frame.
+Frame DrawnFrame(CGame& game) {
+  ClearDrawTarget(nullptr);
+  game.Draw();
+  return ReadDrawTarget(320, 240);
+}
+
+// The pixels that a cell's own pictures (its tile layers over the ground)
+// show in the frame the game draws: the frame as it is against the frame
+// with those layers taken off the cell.
+int PixelsShownOfCell(CGame& game, int x, int y) {
+  CMapData& map = game.map.data;
+  const size_t cell = size_t(y) * map.width + x;
+  const Frame shown = DrawnFrame(game);
+  const uint16_t kept[] = {map.layers[MAP_LAYER_TILE1][cell], map.layers[MAP_LAYER_TILE2][cell]};
+  map.layers[MAP_LAYER_TILE1][cell] = map.layers[MAP_LAYER_TILE2][cell] = 0;
+  const Frame bare = DrawnFrame(game);
+  map.layers[MAP_LAYER_TILE1][cell] = kept[0];
+  map.layers[MAP_LAYER_TILE2][cell] = kept[1];
+  int differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != bare[i] ? 1 : 0;
+  return differing;
 }
 
 TEST_F(GameContentTest, ArrivingOnTheFieldTheWayBackIsInSight) {
-  CMapData pinned;
-  pinned.width = 40;
-  pinned.height = 30;
-  pinned.wrap = 1;
-  int sx = 0, sy = 0;
-  // The player's own cell is drawn at (152, 112), under the sprite's body.
-  EXPECT_TRUE(UnderThePlayer(pinned, 10, 11, 10, 11, &sx, &sy));
-  EXPECT_EQ(sx, 152);
-  EXPECT_EQ(sy, 112);
-  // The cell above is drawn at (152, 96): its lower half under the head.
-  EXPECT_TRUE(UnderThePlayer(pinned, 10, 11, 10, 10, &sx, &sy));
-  EXPECT_EQ(sy, 96);
-  // Across the wrapping edge the nearest copy counts.
-  EXPECT_TRUE(UnderThePlayer(pinned, 0, 0, 0, 29, &sx, &sy));
-
   // Where the village's exits put the player on the field, and the field's
   // cells whose event leads back to the village.
-  std::vector<std::pair<int, int>> arrivals, waysBack;
+  struct Arrival {
+    int x, y, direction;
+  };
+  std::vector<Arrival> arrivals;
+  std::vector<std::pair<int, int>> waysBack;
   for (int from : {2, 3}) {
     CMapData map;
     ASSERT_EQ(data.LoadMap(&map, from), 1);
@@ -1231,7 +1268,7 @@ TEST_F(GameContentTest, ArrivingOnTheFieldTheWayBackIsInSight) {
         for (const std::string& call : calls) {
           int target = 0, tx = 0, ty = 0, direction = 0;
           if (sscanf(call.c_str(), "expChangeMap %d,%d,%d,%d", &target, &tx, &ty, &direction) != 4) continue;
-          if (from == 2 && target == 3) arrivals.push_back({tx, ty});
+          if (from == 2 && target == 3) arrivals.push_back({tx, ty, direction});
           if (from == 3 && target == 2) waysBack.push_back({x, y});
         }
       }
@@ -1239,16 +1276,50 @@ TEST_F(GameContentTest, ArrivingOnTheFieldTheWayBackIsInSight) {
   }
   ASSERT_FALSE(arrivals.empty());
   ASSERT_FALSE(waysBack.empty());
-  CMapData field;
-  ASSERT_EQ(data.LoadMap(&field, 3), 1);
-  for (const auto& [px, py] : arrivals) {
-    for (const auto& [x, y] : waysBack) {
-      SCOPED_TRACE(testing::Message() << "arriving at " << px << "," << py << ", the way back at " << x << "," << y);
-      EXPECT_NE(field.GetCell(MAP_LAYER_TILE0, x, y) | field.GetCell(MAP_LAYER_TILE1, x, y), 0) << "no tile";
-      EXPECT_FALSE(UnderThePlayer(field, px, py, x, y, &sx, &sy)) << "drawn at " << sx << "," << sy;
-      EXPECT_TRUE(sx >= 0 && sx + 16 <= 320 && sy >= 0 && sy + 16 <= 240) << "off the screen";
+
+  // The game draws the field as the change of map leaves it: the map with
+  // its objects, the leader at the screen's centre.
+  StartLibraryForPictures();
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  CGame& game = *CGame::GetInstance();
+  ASSERT_EQ(data.LoadCharGraph(), 1);
+  ASSERT_EQ(data.LoadMapChips(&game.map.chipSets), 1);
+  game.party.Init();
+  game.party.AddMember(1, 1);
+  ASSERT_NE(game.GetPlayer(), nullptr);
+  game.SetMode();
+  CPlayerChar& player = *game.GetPlayer();
+  // The change of map, then the frames of the map's start-up script (its
+  // fade-in) until the player may walk.
+  auto arrive = [&](int x, int y, int direction) {
+    game.ChangeMap(3, x, y, direction);
+    for (int frame = 0; frame < 600 && (game.effect.counter > 0 || game.GetMode() != MODE_FIELD); ++frame) {
+      game.Update();
+    }
+    ASSERT_EQ(game.effect.counter, 0u);
+    ASSERT_EQ(game.GetMode(), MODE_FIELD);
+    ASSERT_EQ(game.map.playerX, x);
+    ASSERT_EQ(game.map.playerY, y);
+    ASSERT_FALSE(game.map.IsScrolling());
+  };
+  for (const auto& [x, y] : waysBack) {
+    // Standing on the way back itself, unseen, the player has its whole
+    // picture in view.
+    arrive(x, y, DIR_DOWN);
+    player.visible = 0;
+    const int whole = PixelsShownOfCell(game, x, y);
+    player.visible = 1;
+    EXPECT_GT(whole, 0) << "the way back at " << x << "," << y << " shows only its ground";
+    for (const Arrival& arrival : arrivals) {
+      SCOPED_TRACE(testing::Message() << "arriving at " << arrival.x << "," << arrival.y
+                                      << ", the way back at " << x << "," << y);
+      arrive(arrival.x, arrival.y, arrival.direction);
+      EXPECT_EQ(PixelsShownOfCell(game, x, y), whole) << "the way back is hidden or off the screen";
     }
   }
+  game.map.event.Clear();
+  game.party.ClearMembers();
+  game.sound.ReleaseAll();
 }
 
 }  // namespace

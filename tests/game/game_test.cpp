@@ -34,7 +34,7 @@ class GameTest : public GameDataFixture {
     WriteTable("item\\Weapon.csv", {"2001,rod,1,x,5,1,0,0,0,0,0,0,100,0,0,0,0,0,0,0,0",
                                     "2002,sword,1,x,3,1,0,0,0,0,0,0,100,0,0,0,0,0,0,0,0",
                                     "2003,staff,1,x,4,3,0,0,0,0,0,0,100,0,0,0,0,0,0,0,0"});
-    WriteTable("item\\Armor.csv", {"3001,shield,1,x,0,2,0,0,0,0,0,0,100,0,0,0,0,0,0,0,0",
+    WriteTable("item\\Armor.csv", {"3001,clothes,1,x,0,6,0,0,0,0,0,0,100,0,0,0,0,0,0,0,0",
                                    "3002,cap,1,x,9,5,0,0,0,0,0,0,100,0,0,0,0,0,0,0,0"});
     // A new game loads its map; a table without the map's row fails quietly.
     WriteTable("map\\MapInfo.csv", {});
@@ -163,8 +163,8 @@ TEST_F(GameTest, NewGameWithoutSettingsGivesFourMembersAndTheStartingInventory) 
     EXPECT_EQ(member->hp, member->params.maxHp);
     EXPECT_EQ(member->mp, member->params.maxMp);
     const bool equipped = i < 2;
-    EXPECT_EQ(member->equipment[0].id, equipped ? 2001 : 0) << i;
-    EXPECT_EQ(member->equipment[3].id, equipped ? 3001 : 0) << i;
+    EXPECT_EQ(member->equipment[EQUIP_RIGHT_HAND].id, equipped ? 2001 : 0) << i;
+    EXPECT_EQ(member->equipment[EQUIP_BODY].id, equipped ? 3001 : 0) << i;
   }
   // 2001 twice and 3001 twice went to the first two members; sorted by id.
   EXPECT_EQ(Inventory(game), (std::vector<std::pair<int, int>>{
