@@ -11,7 +11,8 @@ still again. Each wait is bounded.
   key_step.py tap WINDOW KEY LEFT TOP   holds KEY until the view moves (at most
                                         3 s), lets go and waits for the view to
                                         stand still; prints "moved" or
-                                        "still" (the way was blocked)
+                                        "still" (the way was blocked) and
+                                        how long the key was held
   key_step.py settle WINDOW LEFT TOP    waits until the view stands still
 
 LEFT and TOP place the game's 320 x 240 client area in the window. The view
