@@ -43,7 +43,7 @@ commands=(
   i686-w64-mingw32-windres=binutils-mingw-w64-i686 i686-w64-mingw32-ar=binutils-mingw-w64-i686
   i686-w64-mingw32-ranlib=binutils-mingw-w64-i686 i686-w64-mingw32-strip=binutils-mingw-w64-i686
   wine=wine wineserver=wine /usr/lib/wine/wine=wine32:i386
-  Xvfb=xvfb xdotool=xdotool xprop=x11-utils
+  Xvfb=xvfb xdotool=xdotool xprop=x11-utils xwd=x11-apps
   import=imagemagick convert=imagemagick compare=imagemagick montage=imagemagick
   jpegtran=libjpeg-turbo-progs djpeg=libjpeg-turbo-progs
   locale-gen=locales locale=libc-bin python3=python3

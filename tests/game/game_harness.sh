@@ -4,6 +4,7 @@
 # calls game_start, press, shot and game_stop; game_output holds the game's
 # standard output (UTF-8) afterwards.
 title="Moonlitcairn ver 1.00"
+harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 game_pid=""
 
 # Copies the data and the executable with its libraries into the work folder.
@@ -135,24 +136,32 @@ go() {
   xdotool keyup --window "$window" "$key"
   sleep 0.4
 }
-# Exactly one step toward KEY: a 100 ms tap is shorter than a step's 16
-# frames, so it walks one cell and no more. A tap that found the way blocked
-# (a walker in it) is tried again.
+# Exactly one step toward KEY: the key is held until the view begins to move
+# and let go at once, well within the step's 16 frames, however late the
+# machine delivers the events or the game's frames; a second step would mean
+# the game took a tap for a held key. A tap that found the way blocked (a
+# walker in it) is tried again.
 step() {
-  local key=$1 moved tries
+  local key=$1 moved tries tapped
   for tries in 1 2 3; do
     shot "$work/step_before.png"
-    hold_key "$key" 0.1
-    sleep 0.4
+    tapped=$(python3 "$harness_dir/key_step.py" tap "$window" "$key" "$edge" "$((caption + edge))") ||
+      fail "the tap of $key did not end on a view standing still"
+    echo "step $key: $tapped"
     shot "$work/step_after.png"
     moved=$(cells_moved "$work/step_before.png" "$work/step_after.png" "$key")
     case "$moved" in
       1) return 0 ;;
       0) ;;
-      *) fail "a 100 ms tap of $key walked $moved cells" ;;
+      *) fail "a tap of $key, let go as the view began to move, walked $moved cells" ;;
     esac
   done
   fail "no step $key after 3 taps"
+}
+# Waits until the view stands still (no step under way).
+settle() {
+  python3 "$harness_dir/key_step.py" settle "$window" "$edge" "$((caption + edge))" ||
+    fail "the view did not stand still"
 }
 
 # Notes whether an error box is up, closes the game and collects its output;

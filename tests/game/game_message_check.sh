@@ -3,9 +3,11 @@
 # events: the player starts below the village's first villager, turns up and
 # talks with X; the villager's two pages are read and closed, and the game is
 # back on the field. The field before and the first page over it are kept as
-# artefacts. Then the game's pace is checked from outside: a 100 ms tap walks
-# one cell, and a key held for a second walks four (a step takes 16 frames at
-# 60 frames a second, so ten steps take 2.7 s).
+# artefacts. Then the game's pace is checked from outside: a tap walks one
+# cell, and a key held for a second walks four (a step takes 16 frames at 60
+# frames a second, so ten steps take 2.7 s). The tap is held until the view
+# begins to move, so that it is one however the machine delays the key events
+# and the frames; released later than the step's 16 frames it would walk two.
 #   game_message_check.sh WINE_RUN WINE_STATE GAME_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR
 set -euo pipefail
 wine_run=$1 state=$2 game=$3 probe=$4 data=$5 artifacts=$6 work=$7
@@ -30,8 +32,11 @@ shot "$artifacts/game_message_closed.png"
 # East along the row below the villager, open for 13 cells.
 step Right
 shot "$work/pace_before.png"
-hold_key Right 1.0
-sleep 0.6
+# One process holds the key, so that no start-up of another on a busy machine
+# lengthens the second; the last step is waited out.
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+xdotool keydown --window "$window" Right sleep 1.0 keyup --window "$window" Right
+settle
 shot "$work/pace_after.png"
 walked=$(cells_moved "$work/pace_before.png" "$work/pace_after.png" Right 7)
 game_stop

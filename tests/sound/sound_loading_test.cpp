@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -320,8 +321,9 @@ TEST(SoundLoadingTest, WaveImageLayout) {
 
 // Plays the device's part for a playing stream on software buffers, in real
 // time on a thread of its own: moves the ring's cursor as fast as the sound
-// plays and keeps the smallest amount of data queued ahead of it (negative:
-// the cursor went past what the refill wrote, into stale data).
+// plays, keeps the smallest amount of data queued ahead of it (negative: the
+// cursor went past what the refill wrote, into stale data) and counts the
+// refills it saw (the write cursor moving on).
 class RealTimeRing {
  public:
   explicit RealTimeRing(int handle) : record_(GetSoundRecord(handle)) {
@@ -338,6 +340,7 @@ class RealTimeRing {
   int SmallestQueueMs() const {
     return static_cast<int>(int64_t{smallest_} * 1000 / record_->format.avgBytesPerSec);
   }
+  int Refills() const { return refills_.load(); }
 
  private:
   static DWORD WINAPI Run(void* self) {
@@ -364,6 +367,7 @@ class RealTimeRing {
       *static_cast<volatile int*>(&ring->positionSamples) =
           static_cast<int>(played % ringBytes) / align;
       const int write = writeCursor();
+      if (write != lastWrite) refills_.fetch_add(1);
       written += ((write - lastWrite) % ringBytes + ringBytes) % ringBytes;
       lastWrite = write;
       if (written - played < smallest_) smallest_ = static_cast<int>(written - played);
@@ -374,21 +378,32 @@ class RealTimeRing {
   HANDLE thread_ = nullptr;
   volatile int stop_ = 0;
   int smallest_ = 0;
+  std::atomic<int> refills_{0};
 };
 
 // Longer than the queue a stream keeps (7/8 s at most).
 constexpr DWORD kLongLoadMs = 1200;
 // A playing stream is refilled once less than 3/4 s is queued, by a sound
 // thread that wakes every 30 ms; the queue dips below 3/4 s only by what a
-// late wake-up on a busy machine costs. A load that held the refill off for
-// a few hundred milliseconds (a long MP3 decoded under the sound lock takes
-// about 700 ms) would take the queue below this.
-constexpr int kQueueKeptMs = 500;
+// late wake-up costs. On a busy machine that was seen to reach 350 ms, so the
+// queue's depth alone cannot tell a late wake-up from a refill held off by a
+// short load; what tells them apart is whether the sound thread refilled the
+// stream while the load was under way. A load that held the refill off for
+// its whole length (longer than the queue) also leaves the stream without
+// data. The device playing while a load is slow, and the refills it saw while the
+// load waited.
+const RealTimeRing* deviceDuringLoad = nullptr;
+int refillsWhileWaiting = 0;
+void WaitLikeALongLoad() {
+  const int before = deviceDuringLoad ? deviceDuringLoad->Refills() : 0;
+  Sleep(kLongLoadMs);
+  if (deviceDuringLoad) refillsWhileWaiting += deviceDuringLoad->Refills() - before;
+}
 
 // A file read from slow storage: every read waits before it reads.
 FileAccessTable plainFiles;
 int SlowRead(void* buffer, size_t size, size_t count, StreamHandle handle) {
-  Sleep(kLongLoadMs);
+  WaitLikeALongLoad();
   return plainFiles.Read(buffer, size, count, handle);
 }
 
@@ -396,7 +411,7 @@ int SlowRead(void* buffer, size_t size, size_t count, StreamHandle handle) {
 // out slowDecodeSeconds of 8000 Hz 16-bit mono silence after its long decode.
 int slowDecodeSeconds = 1;
 int SlowDecode(SoundDecoder* decoder) {
-  Sleep(kLongLoadMs);
+  WaitLikeALongLoad();
   const int bytes = slowDecodeSeconds * 16000;
   decoder->memory.pcm = static_cast<uint8_t*>(TRACKED_ALLOC_ZEROED(static_cast<size_t>(bytes)));
   if (!decoder->memory.pcm) return -1;
@@ -461,6 +476,8 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     }
     if (c.road == kLoopStart) SetSoundDecoderDisableMask(kDecoderMaskWavPcm | kDecoderMaskAcmWav);
     RealTimeRing device(playing);
+    deviceDuringLoad = &device;
+    refillsWhileWaiting = 0;
     int loaded = memorySound;
     if (c.road == kFile) loaded = LoadSoundFileToHandle(c.file, 1, -1);
     if (c.road == kMemory) loaded = FromMemory(undecodable, 1);
@@ -468,6 +485,7 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
       EXPECT_EQ(SetSoundLoopPositionSamples(4000, loaded), 0);
     }
     device.Stop();
+    deviceDuringLoad = nullptr;
     InstallFileAccessTable(nullptr);
     SetSoundDecoderFallbackOpener(lastOpener);
     SetSoundDecoderDisableMask(0);
@@ -476,7 +494,8 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     EXPECT_EQ(GetSoundRecord(loaded)->kind, c.kind);
     EXPECT_EQ(GetSoundTotalSamples(loaded), c.seconds * 8000);
     printf("%s: the smallest queue while loading: %d ms\n", c.name, device.SmallestQueueMs());
-    EXPECT_GE(device.SmallestQueueMs(), kQueueKeptMs);
+    EXPECT_GT(refillsWhileWaiting, 0) << "no refill while the load waited";
+    EXPECT_GT(device.SmallestQueueMs(), 0) << "the stream ran out of data";
     DeleteSoundHandle(loaded, 0);
     DeleteSoundHandle(playing, 0);
   }
