@@ -475,22 +475,22 @@ TEST(SoundHandlesTest, AStreamsSettingsStayItsOwnOnASharedRing) {
           ExpectAnswers(owner, step);
           ExpectAnswers(borrower, step);
         };
+        // The stream plays, and the ring carries its settings.
+        auto expectHeard = [&](const Stream& playing, const char* step) {
+          ExpectRingCarries(playing, ring, step);
+          expectBothAnswer(step);
+        };
         switch (when) {
           case When::kBeforeTheOtherPlays:
             Set(target, setting, next[setting]);
             expectBothAnswer("set, nothing plays");
             Play(other);
-            ExpectRingCarries(other, ring, "then the other plays");
-            expectBothAnswer("then the other plays");
-            Stop(other);
+            expectHeard(other, "then the other plays");
             break;
           case When::kWhileTheOtherPlays:
             Play(other);
-            ExpectRingCarries(other, ring, "the other plays");
             Set(target, setting, next[setting]);
-            ExpectRingCarries(other, ring, "set while the other plays");
-            expectBothAnswer("set while the other plays");
-            Stop(other);
+            expectHeard(other, "set while the other plays");
             break;
           case When::kAfterTheOtherPlayed:
             Play(other);
@@ -501,20 +501,17 @@ TEST(SoundHandlesTest, AStreamsSettingsStayItsOwnOnASharedRing) {
           case When::kWhileItPlays:
             Play(target);
             Set(target, setting, next[setting]);
-            ExpectRingCarries(target, ring, "set while it plays");
-            expectBothAnswer("set while it plays");
+            expectHeard(target, "set while it plays");
             Play(other);
-            ExpectRingCarries(other, ring, "then the other plays");
-            Stop(other);
+            expectHeard(other, "then the other plays");
             break;
         }
+        Stop(other);
         expectBothAnswer("all stopped");
         Play(target);
-        ExpectRingCarries(target, ring, "it plays next");
-        expectBothAnswer("it plays next");
+        expectHeard(target, "it plays next");
         Play(other);
-        ExpectRingCarries(other, ring, "the other plays next");
-        expectBothAnswer("the other plays next");
+        expectHeard(other, "the other plays next");
         Stop(other);
         EXPECT_EQ(DeleteSoundHandle(borrower.handle, 0), 0);
         EXPECT_EQ(DeleteSoundHandle(owner.handle, 0), 0);
