@@ -528,9 +528,12 @@ TEST_F(RealFilesRoadsTest, ARefusedFormatBehindAnotherChunkNeverReachesTheMediaG
       for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
         SCOPED_TRACE(road.name);
         LogCapture log;
-        EXPECT_EQ(LoadSoundByRoad(road, patched, "refused.wav"), -1);
+        const int handle = LoadSoundByRoad(road, patched, "refused.wav");
+        EXPECT_EQ(handle, -1);
         EXPECT_NE(log.Read().find("音声データのフォーマットが不正です"), std::string::npos)
             << log.Read();
+        // A sound read from the file in place would keep it from the next road.
+        if (handle != -1) DeleteSoundHandle(handle, 0);
       }
     }
   }

@@ -188,7 +188,7 @@ std::vector<FormatRow> MalformedFormatRows() {
   add("IMA ADPCM: 1000 samples a block", adpcm, [](FormatRow& r) { r.extraWord = 1000; });
   add("IMA ADPCM: average bytes 0", adpcm, [](FormatRow& r) { r.format.avgBytesPerSec = 0; });
   add("IMA ADPCM: average bytes too large", adpcm,
-      [](FormatRow& r) { r.format.avgBytesPerSec = 0x80000000; });
+      [](FormatRow& r) { r.format.avgBytesPerSec = 7000000; });
   add("IMA ADPCM: no samples-per-block word", adpcm, [](FormatRow& r) {
     r.recordBytes = 18;
     r.format.extraSize = 0;
@@ -251,11 +251,14 @@ TEST(SoundLoadingTest, MalformedFormatsAreRefusedOnEveryRoad) {
         const MemoryTotals before = CurrentMemoryTotals();
         const int soundsBefore = GetSoundSystemState().sounds.count;
         LogCapture log;
-        EXPECT_EQ(LoadSoundByRoad(road, image, "malformed.wav"), -1);
+        const int handle = LoadSoundByRoad(road, image, "malformed.wav");
+        EXPECT_EQ(handle, -1);
         EXPECT_NE(log.Read().find("音声データのフォーマットが不正です"), std::string::npos)
             << log.Read();
         EXPECT_EQ(GetSoundSystemState().sounds.count, soundsBefore);
         EXPECT_EQ(CurrentMemoryTotals(), before);
+        // A sound read from the file in place would keep it from the next road.
+        if (handle != -1) DeleteSoundHandle(handle, 0);
         ASSERT_EQ(CheckSoundHandlePlaying(playing), 1) << "the playing sound goes on";
       }
     }
