@@ -30,7 +30,9 @@ struct WaveFile {
 int ReadWaveFile(const SourceStream& stream, WaveFile* out);
 
 // The WAV openers take a file whose openersRead is set and whose format
-// IsValidWaveFormat has taken: they divide by its fields unchecked.
+// IsValidWaveFormat has taken: they divide by its fields unchecked, and some
+// of the platform's converters end the process on a record that disagrees
+// with itself.
 int OpenWavPcmDecoder(SoundDecoder* decoder, const WaveFile& wave);
 int DecodeWavPcmBlock(SoundDecoder* decoder);
 
