@@ -177,6 +177,13 @@ TEST_F(PlayerPartyTest, MembersFillSlotsAndSwap) {
   EXPECT_EQ(party.GetMember(0), first);
 }
 
+// A member's battle sprite: its pose, the frames left in it and its
+// horizontal offset.
+std::string PoseOf(const CPlayerBattle& sprite) {
+  return std::to_string(sprite.pose) + " " + std::to_string(sprite.poseFrames) + " " +
+         std::to_string(sprite.offsetX);
+}
+
 TEST_F(PlayerPartyTest, BattlePlacementByRowAndSlot) {
   party.AddMember(1, 1);
   party.AddMember(2, 2);
@@ -194,15 +201,11 @@ TEST_F(PlayerPartyTest, BattlePlacementByRowAndSlot) {
   EXPECT_EQ(second.y, 75);
   EXPECT_EQ(fallen.x, 240);
   EXPECT_EQ(fallen.y, 105);
-  // The living walk in from 48 pixels to the right.
-  EXPECT_EQ(first.pose, POSE_SLIDE_IN);
-  EXPECT_EQ(first.poseFrames, 24);
-  EXPECT_EQ(first.offsetX, 48);
-  EXPECT_EQ(second.pose, POSE_SLIDE_IN);
-  // A fallen member does not walk in.
-  EXPECT_EQ(fallen.pose, POSE_IDLE);
-  EXPECT_EQ(fallen.poseFrames, 0);
-  EXPECT_EQ(fallen.offsetX, 0);
+  // The living walk in (pose 1) for 24 frames from 48 pixels to the right;
+  // a fallen member does not.
+  EXPECT_EQ(PoseOf(first), "1 24 48");
+  EXPECT_EQ(PoseOf(second), "1 24 48");
+  EXPECT_EQ(PoseOf(fallen), "0 0 0");
   EXPECT_EQ(fallen.escapeAttempt, 0);
 }
 
@@ -233,12 +236,10 @@ TEST_F(PlayerPartyTest, EscapeSucceedsOnARollOfZero) {
       EXPECT_EQ(living.poseFrames, 0);
     }
   }
-  // The living run 128 pixels off to the right; the fallen stays.
-  EXPECT_EQ(living.pose, POSE_RUN_AWAY);
-  EXPECT_EQ(living.poseFrames, 64);
-  EXPECT_EQ(living.offsetX, 0);
-  EXPECT_EQ(fallen.pose, POSE_IDLE);
-  EXPECT_EQ(fallen.poseFrames, 0);
+  // The living run away (pose 6), 128 pixels off to the right in 64 frames;
+  // the fallen stays.
+  EXPECT_EQ(PoseOf(living), "6 64 0");
+  EXPECT_EQ(PoseOf(fallen), "0 0 0");
 }
 
 }  // namespace
