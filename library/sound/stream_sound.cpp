@@ -213,6 +213,19 @@ void ReleaseStreamSources(SoundRecord* record) {
   record->sourceCount = 0;
 }
 
+namespace {
+
+// A decoder that finds no samples in its data (a graph may decode a file to
+// nothing) would make a sound that never plays: refused, as a memory sound
+// of no samples is.
+int RefuseSoundlessSource(StreamSoundSource* source) {
+  if (GetSoundDecoderTotalBytes(&source->decoder) > 0) return 0;
+  AppendLog("音声データにサンプルがありません");
+  return -1;
+}
+
+}  // namespace
+
 int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSource* source,
                      int* keepsStream) {
   *source = StreamSoundSource{};
@@ -223,7 +236,7 @@ int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSour
   if (sourceKind == kSourceDecodedImage || sourceKind == kSourceFileImage) {
     const int opened = sourceKind == kSourceDecodedImage ? OpenDecodedSource(stream, source)
                                                          : OpenCopiedSource(stream, source);
-    if (opened != 0) {
+    if (opened != 0 || RefuseSoundlessSource(source) != 0) {
       DiscardStreamSource(source);
       return -1;
     }
@@ -232,6 +245,10 @@ int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSour
   if (OpenSoundDecoder(&stream, &source->decoder) != 0) {
     *source = StreamSoundSource{};
     AppendLog("音声データのオープンに失敗しました");
+    return -1;
+  }
+  if (RefuseSoundlessSource(source) != 0) {
+    DiscardStreamSource(source);
     return -1;
   }
   *keepsStream = 0;
