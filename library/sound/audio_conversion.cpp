@@ -569,7 +569,9 @@ bool SwapRendererForNull(IGraphBuilder* graph, D_CSampleGrabber* grabber,
 
 // Render of the memory reader's output pin, holding the graph and the pin
 // until it returns. Given up, it takes over the file image and the memory
-// stream, which the reader it renders may still read.
+// stream, which the reader it renders may still read, and the conversion's
+// hold on the graph, so that the graph, with the reader in it, goes before
+// the stream does.
 class RenderPinCall : public GraphCall {
  public:
   RenderPinCall(IGraphBuilder* graph, IPin* pin, Conversion* conversion)
@@ -580,6 +582,7 @@ class RenderPinCall : public GraphCall {
   ~RenderPinCall() override {
     pin_->Release();
     graph_->Release();
+    if (conversionGraph_) conversionGraph_->Release();
     FreeMemStream(stream_);
     FreeTrackedMemory(image_);
   }
@@ -594,14 +597,17 @@ class RenderPinCall : public GraphCall {
     }
     stream_ = conversion_->stream;
     image_ = conversion_->image;
+    conversionGraph_ = conversion_->graph;
     conversion_->stream = nullptr;
     conversion_->image = nullptr;
+    conversion_->graph = nullptr;
   }
 
  private:
   IGraphBuilder* graph_;
   IPin* pin_;
   Conversion* conversion_;
+  IGraphBuilder* conversionGraph_ = nullptr;
   D_CMemStream* stream_ = nullptr;
   uint8_t* image_ = nullptr;
 };

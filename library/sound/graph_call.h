@@ -14,16 +14,22 @@ class GraphCall {
   virtual ~GraphCall() = default;
   // On the call's own thread, with COM initialised there.
   virtual HRESULT Run() = 0;
-  // On the caller's thread once the limit has passed and before the caller
-  // lets go: the call takes over what Run may still read, so that the
-  // caller's clean-up does not free it under the running call.
+  // On the caller's thread once the limit has passed, before the caller
+  // decides whether to give the call up: Run may still return meanwhile.
+  virtual void LimitPassed() {}
+  // On the caller's thread once the limit has passed, only while Run has
+  // not returned, and before the call thread can go on past Run: the call
+  // takes over what Run may still read, so that the caller's clean-up does
+  // not free it under the running call. The call thread deletes a call
+  // given up once Run returns.
   virtual void GiveUp() {}
 };
 
 // Runs call->Run() on a new thread and waits at most limitMs: its result,
-// VFW_E_TIMEOUT when it has not returned by then, E_OUTOFMEMORY when no
-// thread could be made. Takes the call, which the last of the two threads
-// to let go of it deletes.
+// also when Run returns after the limit but before the caller gives it up;
+// VFW_E_TIMEOUT when the call was given up; E_OUTOFMEMORY when no thread
+// could be made. Takes the call, which the last of the two threads to let
+// go of it deletes (the call thread, for a call given up).
 HRESULT RunGraphCallWithin(GraphCall* call, DWORD limitMs);
 
 #endif

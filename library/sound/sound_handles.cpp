@@ -74,7 +74,6 @@ int AddSoundData(int handle) {
   record->checkId = checkId;
   record->bufferOwner = -1;
   record->bufferUser = -1;
-  record->ringSettingsOf = -1;
   return StoreSoundTableRecord(table, slot, handle, record);
 }
 
@@ -125,21 +124,6 @@ SoundOutputBuffer* GetCurrentSoundBuffer(SoundRecord* record) {
   }
   return buffer->valid ? buffer : nullptr;
 }
-
-namespace {
-
-// A ring that streams share holds the settings of the one that played on it
-// last; any other stream sharing it answers its own stored settings.
-bool RingHoldsOthersSettings(int handle, const SoundRecord* record) {
-  if (record->kind != kSoundKindStream) return false;
-  const int owner = record->bufferOwner != -1 ? record->bufferOwner : handle;
-  const SoundRecord* ownerRecord = GetSoundRecord(owner);
-  if (!ownerRecord) return false;
-  const int holder = ownerRecord->ringSettingsOf != -1 ? ownerRecord->ringSettingsOf : owner;
-  return holder != handle;
-}
-
-}  // namespace
 
 void ApplySoundSettings(SoundRecord* record, SoundOutputBuffer* buffer) {
   int volume = record->volume;
@@ -204,68 +188,89 @@ int CheckSoundHandlePlaying(int handle) {
   return 0;
 }
 
-int SetSoundHandleVolume(int volume, int handle) {
+namespace {
+
+using BufferSetter = int (*)(SoundOutputBuffer*, int);
+using BufferGetter = int (*)(SoundOutputBuffer*, int*);
+
+// A sound's volume, pan and frequency are its record's. A setter stores the
+// value there and puts it on what the sound plays through now: every buffer
+// of a memory sound; the ring of a stream only while the stream holds it,
+// since a shared ring carries the settings of the stream that holds it and
+// takes a stream's settings when that stream next holds it.
+int StoreSoundSetting(int handle, int SoundRecord::*setting, int value, BufferSetter set) {
+  if (!IsSoundSystemStarted()) return -1;
+  SoundLockHolder lock;
   SoundRecord* record = GetSoundRecord(handle);
   if (!record) return -1;
-  const int level = Clamp(volume, 0, kFullScale) - kFullScale;
-  for (SoundOutputBuffer& buffer : record->buffers) {
-    if (buffer.valid) SetOutputBufferVolume(&buffer, level);
+  record->*setting = value;
+  if (record->kind == kSoundKindStream) {
+    SoundOutputBuffer* ring = GetCurrentSoundBuffer(record);
+    if (ring && HoldsStreamRing(handle, record)) set(ring, value);
+    return 0;
   }
-  record->volume = level;
+  for (SoundOutputBuffer& buffer : record->buffers) {
+    if (buffer.valid) set(&buffer, value);
+  }
   return 0;
 }
 
-int GetSoundHandleVolume(int handle) {
+// A stream answers the settings of its record whichever stream its ring
+// carries now; a memory sound answers its current buffer's, as the device
+// holds them. false when neither can be read.
+using OwnSetting = int (*)(const SoundRecord*);
+bool ReadSoundSetting(int handle, OwnSetting own, BufferGetter get, int* value) {
+  if (!IsSoundSystemStarted()) return false;
+  SoundLockHolder lock;
   SoundRecord* record = GetSoundRecord(handle);
-  if (record && RingHoldsOthersSettings(handle, record)) {
-    return Clamp(record->volume, kMinVolume, 0) + kFullScale;
+  if (!record) return false;
+  if (record->kind == kSoundKindStream) {
+    *value = own(record);
+    return true;
   }
-  SoundOutputBuffer* buffer = record ? GetCurrentSoundBuffer(record) : nullptr;
+  SoundOutputBuffer* buffer = GetCurrentSoundBuffer(record);
+  return buffer && get(buffer, value) == 0;
+}
+
+int OwnVolume(const SoundRecord* record) { return record->volume; }
+int OwnPan(const SoundRecord* record) { return record->pan; }
+// 0 stands for the data's own rate, which is what the device reports.
+int OwnFrequency(const SoundRecord* record) {
+  return record->frequency != 0 ? record->frequency : SampleRate(record);
+}
+
+}  // namespace
+
+int SetSoundHandleVolume(int volume, int handle) {
+  return StoreSoundSetting(handle, &SoundRecord::volume, Clamp(volume, 0, kFullScale) - kFullScale,
+                           SetOutputBufferVolume);
+}
+
+int GetSoundHandleVolume(int handle) {
   int level = 0;
-  if (!buffer || GetOutputBufferVolume(buffer, &level) != 0) return -1;
+  if (!ReadSoundSetting(handle, OwnVolume, GetOutputBufferVolume, &level)) return -1;
   return Clamp(level, kMinVolume, 0) + kFullScale;
 }
 
 int SetSoundHandlePan(int pan, int handle) {
-  SoundRecord* record = GetSoundRecord(handle);
-  if (!record) return -1;
-  pan = Clamp(pan, -kFullScale, kFullScale);
-  for (SoundOutputBuffer& buffer : record->buffers) {
-    if (buffer.valid) SetOutputBufferPan(&buffer, pan);
-  }
-  record->pan = pan;
-  return 0;
+  return StoreSoundSetting(handle, &SoundRecord::pan, Clamp(pan, -kFullScale, kFullScale),
+                           SetOutputBufferPan);
 }
 
 int GetSoundHandlePan(int handle) {
-  SoundRecord* record = GetSoundRecord(handle);
-  if (record && RingHoldsOthersSettings(handle, record)) return record->pan;
-  SoundOutputBuffer* buffer = record ? GetCurrentSoundBuffer(record) : nullptr;
   int pan = 0;
-  if (!buffer || GetOutputBufferPan(buffer, &pan) != 0) return -1;
+  if (!ReadSoundSetting(handle, OwnPan, GetOutputBufferPan, &pan)) return -1;
   return pan;
 }
 
 int SetSoundHandleFrequency(int hz, int handle) {
-  SoundRecord* record = GetSoundRecord(handle);
-  if (!record) return -1;
-  if (hz == -1) hz = 0;
-  for (SoundOutputBuffer& buffer : record->buffers) {
-    if (buffer.valid) SetOutputBufferFrequency(&buffer, hz);
-  }
-  record->frequency = hz;
-  return 0;
+  return StoreSoundSetting(handle, &SoundRecord::frequency, hz == -1 ? 0 : hz,
+                           SetOutputBufferFrequency);
 }
 
 int GetSoundHandleFrequency(int handle) {
-  SoundRecord* record = GetSoundRecord(handle);
-  // 0 stands for the data's own rate, which is what the device reports.
-  if (record && RingHoldsOthersSettings(handle, record)) {
-    return record->frequency != 0 ? record->frequency : SampleRate(record);
-  }
-  SoundOutputBuffer* buffer = record ? GetCurrentSoundBuffer(record) : nullptr;
   int hz = 0;
-  if (!buffer || GetOutputBufferFrequency(buffer, &hz) != 0) return -1;
+  if (!ReadSoundSetting(handle, OwnFrequency, GetOutputBufferFrequency, &hz)) return -1;
   return hz;
 }
 

@@ -50,10 +50,7 @@ struct SoundRecord {
   int lastPlayType;
   int bufferOwner;  // the stream whose ring this one plays through, -1 its own
   int borrowerCount;
-  int bufferUser;  // the stream playing through this record's ring, -1 none
-  // In a ring's owner: the stream whose settings the last play put on the
-  // ring, -1 the owner's own.
-  int ringSettingsOf;
+  int bufferUser;  // the stream that claimed this record's ring, -1 none
   int deletePending;
   int ringBytes;
   int writeCursor;  // kRingNotFilled between priming and the first fill
@@ -86,9 +83,10 @@ struct SoundRecord {
   int* pcmRefCount;
   int bufferCount;
   int currentBuffer;
+  // The sound's own settings, whatever a shared ring carries now.
   int volume;  // hundredths of a decibel, -10000..0
   int pan;
-  int frequency;
+  int frequency;  // 0: the data's own rate
   uint8_t nextVolumeSet, nextPanSet, nextFrequencySet;
   int nextVolume, nextPan, nextFrequency;
 };

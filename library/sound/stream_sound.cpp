@@ -114,6 +114,29 @@ int RingOwner(int handle, const SoundRecord* record) {
   return record->bufferOwner != -1 ? record->bufferOwner : handle;
 }
 
+// The stream that holds a ring: the one that claimed it last, or its owner
+// while no other stream claims it.
+int RingHolder(int ownerHandle, const SoundRecord* owner) {
+  return owner->bufferUser != -1 ? owner->bufferUser : ownerHandle;
+}
+
+// A stream's own settings, put on the ring when it comes to hold it.
+void PutSettingsOnRing(const SoundRecord* record, SoundOutputBuffer* ring) {
+  SetOutputBufferVolume(ring, record->volume);
+  SetOutputBufferPan(ring, record->pan);
+  SetOutputBufferFrequency(ring, record->frequency);
+}
+
+// Records which stream claims the ring (-1 none, so that its owner holds it)
+// and, when that changes the stream that holds it, puts the settings of the
+// new holder (whose record is given) on it.
+void ClaimRing(int ownerHandle, SoundRecord* owner, SoundOutputBuffer* ring, int user,
+               const SoundRecord* holder) {
+  const bool changes = RingHolder(ownerHandle, owner) != (user != -1 ? user : ownerHandle);
+  owner->bufferUser = user;
+  if (changes) PutSettingsOnRing(holder, ring);
+}
+
 // A stopped stream whose data the ring no longer holds: the next play primes
 // it again from the place it had played to, in the source that holds it.
 void RewindToPlayPosition(SoundRecord* record) {
@@ -190,6 +213,19 @@ void ReleaseStreamSources(SoundRecord* record) {
   record->sourceCount = 0;
 }
 
+namespace {
+
+// A decoder that finds no samples in its data (a graph may decode a file to
+// nothing) would make a sound that never plays: refused, as a memory sound
+// of no samples is.
+int RefuseSoundlessSource(StreamSoundSource* source) {
+  if (GetSoundDecoderTotalBytes(&source->decoder) > 0) return 0;
+  AppendLog("音声データにサンプルがありません");
+  return -1;
+}
+
+}  // namespace
+
 int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSource* source,
                      int* keepsStream) {
   *source = StreamSoundSource{};
@@ -200,7 +236,7 @@ int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSour
   if (sourceKind == kSourceDecodedImage || sourceKind == kSourceFileImage) {
     const int opened = sourceKind == kSourceDecodedImage ? OpenDecodedSource(stream, source)
                                                          : OpenCopiedSource(stream, source);
-    if (opened != 0) {
+    if (opened != 0 || RefuseSoundlessSource(source) != 0) {
       DiscardStreamSource(source);
       return -1;
     }
@@ -209,6 +245,10 @@ int OpenStreamSource(const SourceStream& stream, int sourceKind, StreamSoundSour
   if (OpenSoundDecoder(&stream, &source->decoder) != 0) {
     *source = StreamSoundSource{};
     AppendLog("音声データのオープンに失敗しました");
+    return -1;
+  }
+  if (RefuseSoundlessSource(source) != 0) {
+    DiscardStreamSource(source);
     return -1;
   }
   *keepsStream = 0;
@@ -348,22 +388,24 @@ int AddStreamSoundMemory(const void* image, int size, int loopCount, int handle,
   return 0;
 }
 
+bool HoldsStreamRing(int handle, const SoundRecord* record) {
+  const SoundRecord* owner = record->bufferOwner != -1 ? GetSoundRecord(record->bufferOwner) : record;
+  return owner && RingHolder(RingOwner(handle, record), owner) == handle;
+}
+
 int AcquireStreamBuffer(int handle, SoundRecord* record, SoundOutputBuffer** out, int force) {
   if (record->kind == kSoundKindMemory) {
     *out = &record->buffers[0];
     return 0;
   }
-  SoundRecord* owner = record;
-  if (record->bufferOwner != -1) {
-    owner = GetSoundRecord(record->bufferOwner);
-    if (!owner) return -1;
-  }
+  SoundRecord* owner = record->bufferOwner != -1 ? GetSoundRecord(record->bufferOwner) : record;
+  if (!owner) return -1;
   *out = &owner->buffers[0];
   if (owner->bufferUser != -1 && owner->bufferUser != handle) {
     if (!force) return -1;
     StopStreamSound(owner->bufferUser);
   }
-  owner->bufferUser = handle;
+  ClaimRing(RingOwner(handle, record), owner, *out, handle, record);
   return 0;
 }
 
@@ -415,9 +457,6 @@ int PlayStreamSound(int handle, int playType, int restart) {
     // The settings go to the ring the stream plays through, which for a
     // stream borrowing another's ring is not its own first buffer.
     ApplySoundSettings(record, buffer);
-    if (SoundRecord* owner = GetSoundRecord(RingOwner(handle, record))) {
-      owner->ringSettingsOf = record->bufferOwner != -1 ? handle : -1;
-    }
     // The ring always loops; the refill decides when the sound ends.
     if (PlayOutputBuffer(buffer, 1) != 0) return -1;
   }
@@ -433,8 +472,12 @@ int StopStreamSound(int handle) {
   UpdateStreamPlayPosition(handle, -1);
   SoundOutputBuffer* buffer = nullptr;
   if (AcquireStreamBuffer(handle, record, &buffer, 0) != 0) return 0;
-  if (SoundRecord* owner = GetSoundRecord(record->bufferOwner)) owner->bufferUser = -1;
   if (IsOutputBufferPlaying(buffer) == 1) StopOutputBuffer(buffer);
+  // A stream that borrowed the ring gives it back to its owner, silent now,
+  // with the owner's settings.
+  if (SoundRecord* owner = GetSoundRecord(record->bufferOwner)) {
+    ClaimRing(record->bufferOwner, owner, buffer, -1, owner);
+  }
   return 0;
 }
 

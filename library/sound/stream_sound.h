@@ -33,7 +33,12 @@ void DiscardStreamSource(StreamSoundSource* source);
 
 // The buffer the stream plays through, claimed for this handle; with force a
 // stream that holds it now is stopped, without force the claim then fails.
+// A ring carries the volume, pan and frequency of the stream that holds it:
+// a stream that comes to hold it puts its own on it.
 int AcquireStreamBuffer(int handle, SoundRecord* record, SoundOutputBuffer** out, int force);
+// Whether the stream holds the ring it plays through: it claimed it last, or
+// owns it and no other stream claims it.
+bool HoldsStreamRing(int handle, const SoundRecord* record);
 int PrimeStreamSound(int handle);
 int PlayStreamSound(int handle, int playType, int restart);
 int StopStreamSound(int handle);

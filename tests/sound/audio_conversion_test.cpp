@@ -141,10 +141,10 @@ TEST(AudioConversionTest, GrabbedPcmGrowsInMegabyteSteps) {
 // that is, whether the block outlived the streaming that writes into it.
 // A graph that stalls hands over 20 samples and then nothing, and a graph
 // whose Run is refused streams nothing; neither ends on its own, but after
-// kStandInGivesUpMs of waits it reports a completed stream, so that a wait
-// without a bound comes back with a success the test sees.
+// kStandInEndsOnItsOwnMs of waits it reports a completed stream, so that a
+// wait without a bound comes back with a success the test sees.
 // A graph whose Render hangs does not return from Render until the test lets
-// it go, or kStandInGivesUpMs has passed.
+// it go, or kStandInEndsOnItsOwnMs has passed; it notes when it returned.
 enum class GraphEnd {
   kQuitBeforeWaiting,
   kQuitWhileWaiting,
@@ -153,7 +153,12 @@ enum class GraphEnd {
   kRunRefused,
   kRenderHangs
 };
-constexpr DWORD kStandInGivesUpMs = 6000;
+// Far beyond any bound of the conversion under test plus whatever a busy
+// machine adds to it, so that only a wait without its bound lasts this long.
+constexpr DWORD kStandInEndsOnItsOwnMs = 30000;
+// The most a bounded wait of the conversion may take beyond its bound: room
+// for a busy machine, and still far below kStandInEndsOnItsOwnMs.
+constexpr DWORD kBusyMachineMarginMs = 10000;
 
 class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEvent {
  public:
@@ -164,6 +169,7 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
   static HANDLE renderLetGo;
   static bool pcmLiveAtStop;
   static int delivered;
+  static volatile LONG renderReturned;
 
   STDMETHODIMP QueryInterface(REFIID id, void** object) override {
     if (id == IID_IUnknown || id == __uuidof(IFilterGraph) || id == __uuidof(IGraphBuilder)) {
@@ -205,7 +211,8 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
   STDMETHODIMP Connect(IPin* out, IPin* in) override { return real_->Connect(out, in); }
   STDMETHODIMP Render(IPin* out) override {
     if (end_ != GraphEnd::kRenderHangs) return real_->Render(out);
-    WaitForSingleObject(renderLetGo, kStandInGivesUpMs);
+    WaitForSingleObject(renderLetGo, kStandInEndsOnItsOwnMs);
+    InterlockedExchange(&renderReturned, 1);
     return VFW_E_CANNOT_RENDER;
   }
   STDMETHODIMP RenderFile(LPCWSTR file, LPCWSTR list) override {
@@ -271,7 +278,7 @@ class StandInGraph : public IGraphBuilder, public IMediaControl, public IMediaEv
   STDMETHODIMP WaitForCompletion(LONG timeout, LONG* code) override {
     Sleep(static_cast<DWORD>(timeout) / 10);
     if (end_ == GraphEnd::kStalls || end_ == GraphEnd::kRunRefused) {
-      if (GetTickCount() - runAt_ < kStandInGivesUpMs) return E_ABORT;
+      if (GetTickCount() - runAt_ < kStandInEndsOnItsOwnMs) return E_ABORT;
       *code = 1;  // EC_COMPLETE
       return S_OK;
     }
@@ -334,6 +341,7 @@ GraphEnd StandInGraph::end = GraphEnd::kErrorAbort;
 HANDLE StandInGraph::renderLetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 bool StandInGraph::pcmLiveAtStop = false;
 int StandInGraph::delivered = 0;
+volatile LONG StandInGraph::renderReturned = 0;
 
 HRESULT(WINAPI* platformCreate)(REFCLSID, IUnknown*, DWORD, REFIID, void**) = nullptr;
 
@@ -405,12 +413,12 @@ TEST(AudioConversionTest, AGraphThatStallsOrDoesNotRunFailsTheLoad) {
     decoder.stream = MakeSourceStream(GetMemoryStreamOps(), memory);
     create = CreateWithStandInGraph;
     const DWORD start = GetTickCount();
-    const int result = OpenDirectShowDecoderWithin(&decoder, kStallLimitMs, kStandInGivesUpMs);
+    const int result = OpenDirectShowDecoderWithin(&decoder, kStallLimitMs, kStandInEndsOnItsOwnMs);
     const DWORD took = GetTickCount() - start;
     create = platformCreate;
     CloseMemoryStream(memory);
     EXPECT_EQ(result, -1);
-    EXPECT_LT(took, kStandInGivesUpMs) << "the wait was not bounded";
+    EXPECT_LT(took, kStallLimitMs + kBusyMachineMarginMs) << "the wait was not bounded";
     EXPECT_EQ(StandInGraph::delivered, end == GraphEnd::kStalls ? 20 : 0);
     EXPECT_NE(log.Read().find("MP3変換の途中でエラーが発生しました"), std::string::npos) << log.Read();
     EXPECT_EQ(decoder.memory.pcm, nullptr);
@@ -419,9 +427,9 @@ TEST(AudioConversionTest, AGraphThatStallsOrDoesNotRunFailsTheLoad) {
 }
 
 // A graph whose Render of the reader does not return is given up at the
-// bound, and the load fails with the conversion's failure line. The call's
-// thread keeps the file image it may still read until the Render ends, and
-// then frees everything.
+// bound, and the load fails with the conversion's failure line while the
+// Render is still blocked. The call's thread keeps the file image it may
+// still read until the Render ends, and then frees everything.
 TEST(AudioConversionTest, ARenderThatDoesNotReturnIsGivenUpAtTheBound) {
   SoundSystemScope sound;
   const SoundBytes wave = MakePcmWave(2, 22050, 16, ToneSamples16(22050, 2, 22050, 440));
@@ -429,6 +437,7 @@ TEST(AudioConversionTest, ARenderThatDoesNotReturnIsGivenUpAtTheBound) {
   auto& create = GetSystemState().dlls.ole32.CoCreateInstance;
   platformCreate = create;
   StandInGraph::end = GraphEnd::kRenderHangs;
+  StandInGraph::renderReturned = 0;
   ResetEvent(StandInGraph::renderLetGo);
   MemoryStream* memory = OpenMemoryStream(wave.data(), static_cast<int>(wave.size()));
   const MemoryTotals before = CurrentMemoryTotals();
@@ -437,17 +446,22 @@ TEST(AudioConversionTest, ARenderThatDoesNotReturnIsGivenUpAtTheBound) {
   decoder.stream = MakeSourceStream(GetMemoryStreamOps(), memory);
   create = CreateWithStandInGraph;
   const DWORD start = GetTickCount();
-  const int result = OpenDirectShowDecoderWithin(&decoder, kStandInGivesUpMs, kRenderLimitMs);
+  const int result = OpenDirectShowDecoderWithin(&decoder, kStandInEndsOnItsOwnMs, kRenderLimitMs);
   const DWORD took = GetTickCount() - start;
+  const bool renderHadReturned = StandInGraph::renderReturned != 0;
   create = platformCreate;
   EXPECT_EQ(result, -1);
+  EXPECT_FALSE(renderHadReturned) << "the load waited for the Render (" << took << " ms)";
   EXPECT_GE(took, kRenderLimitMs - 50);
-  EXPECT_LT(took, kStandInGivesUpMs) << "the Render was not bounded";
+  EXPECT_LT(took, kRenderLimitMs + kBusyMachineMarginMs) << "the Render was not bounded";
   EXPECT_NE(log.Read().find("グラフの構築に失敗しました"), std::string::npos) << log.Read();
   EXPECT_EQ(decoder.memory.pcm, nullptr);
   EXPECT_NE(CurrentMemoryTotals(), before) << "the image stays while the Render may read it";
   SetEvent(StandInGraph::renderLetGo);
-  for (int i = 0; i < 500 && !(CurrentMemoryTotals() == before); ++i) Sleep(10);
+  const DWORD released = GetTickCount();
+  while (!(CurrentMemoryTotals() == before) && GetTickCount() - released < kStandInEndsOnItsOwnMs) {
+    Sleep(10);
+  }
   EXPECT_EQ(CurrentMemoryTotals(), before);
   CloseMemoryStream(memory);
 }

@@ -361,6 +361,165 @@ TEST(SoundHandlesTest, StreamsSharingARingAnswerTheirOwnSettings) {
   DeleteSoundHandle(owner, 0);
 }
 
+// Two streams share one ring (the owner's), each with its own volume, pan and
+// frequency. Each setter, on the owner and on the borrower, is called before,
+// while and after the other stream plays, and while the stream plays itself.
+// Whatever stream plays, the ring (the device buffer) carries that stream's
+// settings as last set; a stream that does not hold the ring only stores what
+// is set and brings it to the ring when it plays; every stream answers its
+// own settings throughout.
+namespace ring_settings {
+
+enum class Setting { kVolume, kPan, kFrequency };
+enum class When { kBeforeTheOtherPlays, kWhileTheOtherPlays, kAfterTheOtherPlayed, kWhileItPlays };
+
+struct Settings {
+  int volume, pan, frequency;
+  int& operator[](Setting s) {
+    return s == Setting::kVolume ? volume : s == Setting::kPan ? pan : frequency;
+  }
+};
+
+struct Stream {
+  const char* name;
+  int handle;
+  Settings settings;
+};
+
+const char* NameOf(Setting s) {
+  return s == Setting::kVolume ? "volume" : s == Setting::kPan ? "pan" : "frequency";
+}
+const char* NameOf(When w) {
+  switch (w) {
+    case When::kBeforeTheOtherPlays: return "before the other plays";
+    case When::kWhileTheOtherPlays: return "while the other plays";
+    case When::kAfterTheOtherPlayed: return "after the other played";
+    case When::kWhileItPlays: return "while it plays itself";
+  }
+  return "";
+}
+
+void Set(Stream& stream, Setting setting, int value) {
+  const int result = setting == Setting::kVolume ? SetSoundHandleVolume(value, stream.handle)
+                     : setting == Setting::kPan  ? SetSoundHandlePan(value, stream.handle)
+                                                 : SetSoundHandleFrequency(value, stream.handle);
+  EXPECT_EQ(result, 0);
+  stream.settings[setting] = value;
+}
+
+void SetAll(Stream& stream, Settings settings) {
+  for (const Setting s : {Setting::kVolume, Setting::kPan, Setting::kFrequency}) {
+    Set(stream, s, settings[s]);
+  }
+}
+
+void Play(const Stream& stream) {
+  ASSERT_EQ(PlaySoundHandle(stream.handle, kSoundPlayLoop, 1), 0) << stream.name;
+  ASSERT_EQ(CheckSoundHandlePlaying(stream.handle), 1) << stream.name;
+}
+
+void Stop(const Stream& stream) { EXPECT_EQ(StopSoundHandle(stream.handle), 0) << stream.name; }
+
+// What the ring gives the device while the stream plays on it.
+void ExpectRingCarries(const Stream& stream, SoundOutputBuffer* ring, const char* step) {
+  int volume = 1, pan = 1, frequency = 1;
+  GetOutputBufferVolume(ring, &volume);
+  GetOutputBufferPan(ring, &pan);
+  GetOutputBufferFrequency(ring, &frequency);
+  // The device's volume is in hundredths of a decibel below full.
+  EXPECT_EQ(volume + 10000, stream.settings.volume) << step << ": the ring's volume";
+  EXPECT_EQ(pan, stream.settings.pan) << step << ": the ring's pan";
+  EXPECT_EQ(frequency, stream.settings.frequency) << step << ": the ring's frequency";
+}
+
+void ExpectAnswers(const Stream& stream, const char* step) {
+  EXPECT_EQ(GetSoundHandleVolume(stream.handle), stream.settings.volume)
+      << step << ": " << stream.name << "'s volume";
+  EXPECT_EQ(GetSoundHandlePan(stream.handle), stream.settings.pan)
+      << step << ": " << stream.name << "'s pan";
+  EXPECT_EQ(GetSoundHandleFrequency(stream.handle), stream.settings.frequency)
+      << step << ": " << stream.name << "'s frequency";
+}
+
+}  // namespace ring_settings
+
+TEST(SoundHandlesTest, AStreamsSettingsStayItsOwnOnASharedRing) {
+  using namespace ring_settings;
+  SoundSystemScope sound({.processorCount = 1, .softwareBuffers = false});
+  ASSERT_EQ(sound.result(), 0);
+  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(20000, 3));
+  const int size = static_cast<int>(wave.size());
+  const Settings ownerFirst = {9000, -3000, 8000}, borrowerFirst = {4000, 2500, 11025};
+  const Settings ownerNext = {2000, -10000, 22050}, borrowerNext = {7000, 6000, 16000};
+  for (const When when : {When::kBeforeTheOtherPlays, When::kWhileTheOtherPlays,
+                          When::kAfterTheOtherPlayed, When::kWhileItPlays}) {
+    for (const bool onBorrower : {false, true}) {
+      for (const Setting setting : {Setting::kVolume, Setting::kPan, Setting::kFrequency}) {
+        Stream owner = {"the owner", AddSoundData(-1), {}};
+        Stream borrower = {"the borrower", AddSoundData(-1), {}};
+        ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, owner.handle, kSourceFileImage, -1), 0);
+        ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, borrower.handle, kSourceFileImage,
+                                       owner.handle),
+                  0);
+        ASSERT_EQ(GetSoundRecord(borrower.handle)->bufferOwner, owner.handle);
+        SoundOutputBuffer* ring = &GetSoundRecord(owner.handle)->buffers[0];
+        SetAll(owner, ownerFirst);
+        SetAll(borrower, borrowerFirst);
+        Stream& target = onBorrower ? borrower : owner;
+        Stream& other = onBorrower ? owner : borrower;
+        Settings next = onBorrower ? borrowerNext : ownerNext;
+        const std::string row = std::string(target.name) + "'s " + NameOf(setting) + " set " +
+                                NameOf(when);
+        SCOPED_TRACE(row);
+        auto expectBothAnswer = [&](const char* step) {
+          ExpectAnswers(owner, step);
+          ExpectAnswers(borrower, step);
+        };
+        // The stream plays, and the ring carries its settings.
+        auto expectHeard = [&](const Stream& playing, const char* step) {
+          ExpectRingCarries(playing, ring, step);
+          expectBothAnswer(step);
+        };
+        switch (when) {
+          case When::kBeforeTheOtherPlays:
+            Set(target, setting, next[setting]);
+            expectBothAnswer("set, nothing plays");
+            Play(other);
+            expectHeard(other, "then the other plays");
+            break;
+          case When::kWhileTheOtherPlays:
+            Play(other);
+            Set(target, setting, next[setting]);
+            expectHeard(other, "set while the other plays");
+            break;
+          case When::kAfterTheOtherPlayed:
+            Play(other);
+            Stop(other);
+            Set(target, setting, next[setting]);
+            expectBothAnswer("set after the other played");
+            break;
+          case When::kWhileItPlays:
+            Play(target);
+            Set(target, setting, next[setting]);
+            expectHeard(target, "set while it plays");
+            Play(other);
+            expectHeard(other, "then the other plays");
+            break;
+        }
+        Stop(other);
+        expectBothAnswer("all stopped");
+        Play(target);
+        expectHeard(target, "it plays next");
+        Play(other);
+        expectHeard(other, "the other plays next");
+        Stop(other);
+        EXPECT_EQ(DeleteSoundHandle(borrower.handle, 0), 0);
+        EXPECT_EQ(DeleteSoundHandle(owner.handle, 0), 0);
+      }
+    }
+  }
+}
+
 TEST(SoundHandlesTest, AReleasedBufferRefusesEveryOperation) {
   SoundSystemScope sound;
   SoundOutputBuffer buffer = {};

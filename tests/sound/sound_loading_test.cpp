@@ -282,6 +282,59 @@ TEST(SoundLoadingTest, MalformedFormatsAreRefusedOnEveryRoad) {
   DeleteSoundHandle(playing, 0);
 }
 
+// The media graph's part for a file it takes but decodes to nothing, as the
+// platform's graph may do with a compressed format behind a JUNK chunk: a
+// decoder of whole PCM in memory that holds no samples.
+int DecodeToNothing(SoundDecoder* decoder) {
+  decoder->memory.pcm = static_cast<uint8_t*>(TRACKED_ALLOC(4096));
+  if (!decoder->memory.pcm) return -1;
+  decoder->memory.capacity = 4096;
+  decoder->memory.pcmBytes = 0;
+  decoder->outFormat = MakePcmWaveFormat(2, 22050, 16);
+  decoder->blockBytes = static_cast<int>(decoder->outFormat.avgBytesPerSec);
+  decoder->dataBytes = 0;
+  decoder->kind = kDecoderMemoryPcm;
+  return 0;
+}
+
+// A file whose decoder finds no samples makes no sound on any road, a stream
+// no more than a memory sound: -1, nothing left behind, and the stream roads
+// that keep the decoder say why.
+TEST(SoundLoadingTest, FilesThatHoldNoSamplesAreRefusedOnEveryRoad) {
+  SoundSystemScope sound;
+  ASSERT_EQ(sound.result(), 0);
+  const struct {
+    const char* name;
+    SoundBytes image;
+  } cases[] = {
+      {"an empty data chunk", MakePcmWave(1, 8000, 16, {})},
+      {"decoded to nothing by the media graph",
+       MakeWaveImage(MakePcmWaveFormat(2, 22050, 16), PatternBytes(4000, 7), 18,
+                     kFormatPlaces[1].before)},
+  };
+  const SoundDecoderOpener lastOpener = GetSoundSystemState().fallbackOpener;
+  SetSoundDecoderFallbackOpener(DecodeToNothing);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
+      SCOPED_TRACE(road.name);
+      const MemoryTotals before = CurrentMemoryTotals();
+      LogCapture log;
+      const int handle = LoadSoundByRoad(road, c.image, "soundless.wav");
+      EXPECT_EQ(handle, -1);
+      EXPECT_EQ(GetSoundSystemState().sounds.count, 0);
+      EXPECT_EQ(CurrentMemoryTotals(), before);
+      // Type 0 decodes the whole file first, and fails there.
+      if (road.type != 0) {
+        EXPECT_NE(log.Read().find("音声データにサンプルがありません"), std::string::npos)
+            << log.Read();
+      }
+      if (handle != -1) DeleteSoundHandle(handle, 0);
+    }
+  }
+  SetSoundDecoderFallbackOpener(lastOpener);
+}
+
 TEST(SoundLoadingTest, ALoopPositionTurnsAMemorySoundIntoAStream) {
   SoundSystemScope sound({.softwareBuffers = false});
   const int handle = FromMemory(MakePcmWave(1, 44100, 8, PatternBytes(6 * 44100, 3)), 3);

@@ -234,6 +234,10 @@ MemoryTotals CurrentMemoryTotals() {
   return {memory.blockCount, memory.totalSize};
 }
 
+void PrintTo(const MemoryTotals& totals, std::ostream* out) {
+  *out << totals.blocks << " blocks, " << totals.bytes << " bytes";
+}
+
 void BindComForSound() {
   BindSystemDlls();
   const auto coInitialize = GetSystemState().dlls.ole32.CoInitialize;

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct MemoryTotals {
   bool operator==(const MemoryTotals&) const = default;
 };
 MemoryTotals CurrentMemoryTotals();
+// How a failed comparison shows them: "3 blocks, 1024 bytes".
+void PrintTo(const MemoryTotals& totals, std::ostream* out);
 
 // The ways a sound file becomes a sound: loaded from a file or from memory
 // under each create type, or added as a stream source of each kind to a new
