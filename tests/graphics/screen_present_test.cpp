@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,6 +154,57 @@ TEST_F(ScreenPresentTest, FrontScreenIsPresentedByTheTimer) {
     Sleep(5);
   }
   EXPECT_EQ(CaptureClient(window_, 640, 480)[101 * 640 + 201], Pattern(100, 50));
+}
+
+// Microseconds on the performance counter.
+int64_t CounterMicroseconds() {
+  LARGE_INTEGER frequency, counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart * 1000000 / frequency.QuadPart;
+}
+
+TEST_F(ScreenPresentTest, TheFrontScreenTimerPresentsEvery32Milliseconds) {
+  // The timer presents what is drawn into the front screen; each time the
+  // window shows the marker, the test draws the next one, so that the
+  // spacing of the markers shown is the timer's period plus how late the
+  // message pass saw its tick. A busy machine makes a few ticks late; their
+  // median is the period.
+  constexpr int kPeriod = 32000;
+  // A pass comes every millisecond or so; its tick can be a few late.
+  constexpr int kLatestMedian = kPeriod + 8000;
+  constexpr size_t kMarkers = 25;
+  auto marker = [](int n) { return 0x00102030u + static_cast<uint32_t>(n) * 0x00050301u; };
+  int shownMarker = 0;
+  SetScreenPixel(100, 50, marker(0));
+  ASSERT_EQ(PresentScreen(), 0);
+  ASSERT_EQ(SelectDrawTarget(-4), 0);
+  SetScreenPixel(100, 50, marker(1));
+  std::vector<int64_t> shownAt;
+  const int64_t start = CounterMicroseconds();
+  while (shownAt.size() < kMarkers && CounterMicroseconds() - start < 10000000) {
+    PumpMessages();
+    HDC dc = GetDC(window_);
+    const uint32_t shown = CaptureDc(dc, 201, 101, 1, 1)[0];
+    ReleaseDC(window_, dc);
+    if (shown == marker(shownMarker + 1)) {
+      shownAt.push_back(CounterMicroseconds());
+      SetScreenPixel(100, 50, marker(++shownMarker + 1));
+    }
+    Sleep(1);
+  }
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_GE(shownAt.size(), 3u) << "the timer presented " << shownAt.size() << " times in 10 s";
+  std::vector<int64_t> spacings;
+  for (size_t i = 1; i < shownAt.size(); ++i) spacings.push_back(shownAt[i] - shownAt[i - 1]);
+  std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
+  const int64_t median = spacings[spacings.size() / 2];
+  std::printf("%zu timer presents, median spacing %lld us\n", shownAt.size(),
+              static_cast<long long>(median));
+  // A tick is never early; one seen a little after the one before it may
+  // look early by the time a pass takes.
+  EXPECT_GE(median, kPeriod - 2000);
+  EXPECT_LE(median, kLatestMedian);
 }
 
 TEST_F(ScreenPresentTest, PresentIsRefusedWhenTheEndWasRequestedOrARegionMapsToNothing) {
