@@ -381,17 +381,75 @@ class RealTimeRing {
   std::atomic<int> refills_{0};
 };
 
-// Longer than the queue a stream keeps (7/8 s at most).
+// Watches the sound lock from a thread of its own while a sound loads: tries
+// it about every millisecond without waiting and keeps the longest stretch
+// over which every try found it taken. The refill needs the lock, so that
+// stretch is how long the load held the sound thread off. A try that comes
+// late (the watcher held up by a busy machine) cannot say what the lock did
+// meanwhile and starts the stretch afresh, so a busy machine can only
+// shorten what the watcher sees, never lengthen it.
+class SoundLockWatch {
+ public:
+  SoundLockWatch() { thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+  ~SoundLockWatch() { Stop(); }
+  void Stop() {
+    if (!thread_) return;
+    stop_ = 1;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  int LongestHoldMs() const { return static_cast<int>(longest_ / 1000); }
+
+ private:
+  // Tries further apart than this do not make one stretch.
+  static constexpr int64_t kTriesApartAtMost = 20000;
+
+  static DWORD WINAPI Run(void* self) {
+    static_cast<SoundLockWatch*>(self)->Watch();
+    return 0;
+  }
+  static int64_t Microseconds() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return now.QuadPart * 1000000 / frequency.QuadPart;
+  }
+  void Watch() {
+    int64_t takenSince = -1;
+    int64_t lastTry = Microseconds();
+    while (!stop_) {
+      const int64_t now = Microseconds();
+      if (TryEnterSoundLock()) {
+        LeaveSoundLock();
+        takenSince = -1;
+      } else {
+        if (takenSince < 0 || now - lastTry > kTriesApartAtMost) takenSince = now;
+        if (now - takenSince > longest_) longest_ = now - takenSince;
+      }
+      lastTry = now;
+      Sleep(1);
+    }
+  }
+
+  HANDLE thread_ = nullptr;
+  volatile int stop_ = 0;
+  int64_t longest_ = 0;
+};
+
+// Longer than the queue a stream keeps (7/8 s at most): a load that held the
+// refill off for its whole length would leave the stream without data.
 constexpr DWORD kLongLoadMs = 1200;
-// A playing stream is refilled once less than 3/4 s is queued, by a sound
-// thread that wakes every 30 ms; the queue dips below 3/4 s only by what a
-// late wake-up costs. On a busy machine that was seen to reach 350 ms, so the
-// queue's depth alone cannot tell a late wake-up from a refill held off by a
-// short load; what tells them apart is whether the sound thread refilled the
-// stream while the load was under way. A load that held the refill off for
-// its whole length (longer than the queue) also leaves the stream without
-// data. The device playing while a load is slow, and the refills it saw while the
-// load waited.
+// A load holds the sound lock only to add its handle and install what it
+// made, a few milliseconds; the sound thread takes it every 30 ms. A load
+// that held it longer than one refill's worth of play (1/8 s) would be
+// doing its reading or decoding under it.
+constexpr int kLongestLockHoldMs = 125;
+// The queue's depth alone cannot show a shorter hold: a sound thread that a
+// busy machine wakes late was seen to let the queue fall from 3/4 s to
+// 350 ms. What the test asks of the refill itself is that it went on while
+// the load waited. The device playing while a load is slow, and the refills
+// it saw during the load's waits:
 const RealTimeRing* deviceDuringLoad = nullptr;
 int refillsWhileWaiting = 0;
 void WaitLikeALongLoad() {
@@ -476,6 +534,7 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     }
     if (c.road == kLoopStart) SetSoundDecoderDisableMask(kDecoderMaskWavPcm | kDecoderMaskAcmWav);
     RealTimeRing device(playing);
+    SoundLockWatch lockWatch;
     deviceDuringLoad = &device;
     refillsWhileWaiting = 0;
     int loaded = memorySound;
@@ -485,6 +544,7 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
       EXPECT_EQ(SetSoundLoopPositionSamples(4000, loaded), 0);
     }
     device.Stop();
+    lockWatch.Stop();
     deviceDuringLoad = nullptr;
     InstallFileAccessTable(nullptr);
     SetSoundDecoderFallbackOpener(lastOpener);
@@ -493,7 +553,9 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     ASSERT_NE(loaded, -1);
     EXPECT_EQ(GetSoundRecord(loaded)->kind, c.kind);
     EXPECT_EQ(GetSoundTotalSamples(loaded), c.seconds * 8000);
-    printf("%s: the smallest queue while loading: %d ms\n", c.name, device.SmallestQueueMs());
+    printf("%s: the smallest queue while loading: %d ms, the longest hold of the sound lock: %d ms\n",
+           c.name, device.SmallestQueueMs(), lockWatch.LongestHoldMs());
+    EXPECT_LE(lockWatch.LongestHoldMs(), kLongestLockHoldMs) << "the load held the refill off";
     EXPECT_GT(refillsWhileWaiting, 0) << "no refill while the load waited";
     EXPECT_GT(device.SmallestQueueMs(), 0) << "the stream ran out of data";
     DeleteSoundHandle(loaded, 0);
