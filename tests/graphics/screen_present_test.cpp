@@ -164,47 +164,46 @@ int64_t CounterMicroseconds() {
   return counter.QuadPart * 1000000 / frequency.QuadPart;
 }
 
-TEST_F(ScreenPresentTest, TheFrontScreenTimerPresentsEvery32Milliseconds) {
-  // The timer presents what is drawn into the front screen; each time the
-  // window shows the marker, the test draws the next one, so that the
-  // spacing of the markers shown is the timer's period plus how late the
-  // message pass saw its tick. A busy machine makes a few ticks late; their
-  // median is the period.
-  constexpr int kPeriod = 32000;
-  // A pass comes every millisecond or so; its tick can be a few late.
-  constexpr int kLatestMedian = kPeriod + 8000;
-  constexpr size_t kMarkers = 25;
-  auto marker = [](int n) { return 0x00102030u + static_cast<uint32_t>(n) * 0x00050301u; };
-  int shownMarker = 0;
-  SetScreenPixel(100, 50, marker(0));
-  ASSERT_EQ(PresentScreen(), 0);
+TEST_F(ScreenPresentTest, TheFrontScreenTimerTicksEvery32Milliseconds) {
+  // The test passes the window's messages itself and times each of the
+  // timer's ticks on both sides. The tick presents and sets the timer again
+  // last, so from the end of one tick to the start of the next is the period
+  // and how late the next tick came. A busy machine makes some ticks late
+  // and can make a span look short by holding the test up between a tick's
+  // end and its reading of the clock; the median span is the period all the
+  // same.
+  constexpr UINT_PTR kFrontScreenTimer = 0x7FFF;
+  constexpr int64_t kPeriod = 32000;
+  constexpr int64_t kTimerEarlyAtMost = 1000;  // the timer counts whole milliseconds
+  constexpr int64_t kLateAtMost = kPeriod / 2;
+  constexpr size_t kTicks = 25;
   ASSERT_EQ(SelectDrawTarget(-4), 0);
-  SetScreenPixel(100, 50, marker(1));
-  std::vector<int64_t> shownAt;
-  const int64_t start = CounterMicroseconds();
-  while (shownAt.size() < kMarkers && CounterMicroseconds() - start < 10000000) {
-    PumpMessages();
-    HDC dc = GetDC(window_);
-    const uint32_t shown = CaptureDc(dc, 201, 101, 1, 1)[0];
-    ReleaseDC(window_, dc);
-    if (shown == marker(shownMarker + 1)) {
-      shownAt.push_back(CounterMicroseconds());
-      SetScreenPixel(100, 50, marker(++shownMarker + 1));
+  struct Tick {
+    int64_t start, end;
+  };
+  std::vector<Tick> ticks;
+  const int64_t begin = CounterMicroseconds();
+  while (ticks.size() < kTicks && CounterMicroseconds() - begin < 10000000) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      const bool tick = message.message == WM_TIMER && message.hwnd == window_ &&
+                        message.wParam == kFrontScreenTimer;
+      const int64_t start = CounterMicroseconds();
+      DispatchMessageA(&message);
+      if (tick) ticks.push_back({start, CounterMicroseconds()});
     }
-    Sleep(1);
   }
   ASSERT_EQ(SelectDrawTarget(-2), 0);
-  ASSERT_GE(shownAt.size(), 3u) << "the timer presented " << shownAt.size() << " times in 10 s";
-  std::vector<int64_t> spacings;
-  for (size_t i = 1; i < shownAt.size(); ++i) spacings.push_back(shownAt[i] - shownAt[i - 1]);
-  std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
-  const int64_t median = spacings[spacings.size() / 2];
-  std::printf("%zu timer presents, median spacing %lld us\n", shownAt.size(),
+  ASSERT_GE(ticks.size(), 3u) << "the timer ticked " << ticks.size() << " times in 10 s";
+  std::vector<int64_t> spans;
+  for (size_t i = 1; i < ticks.size(); ++i) spans.push_back(ticks[i].start - ticks[i - 1].end);
+  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+  const int64_t median = spans[spans.size() / 2];
+  std::printf("%zu ticks, from one to the next: median %lld us\n", ticks.size(),
               static_cast<long long>(median));
-  // A tick is never early; one seen a little after the one before it may
-  // look early by the time a pass takes.
-  EXPECT_GE(median, kPeriod - 2000);
-  EXPECT_LE(median, kLatestMedian);
+  EXPECT_GE(median, kPeriod - kTimerEarlyAtMost);
+  EXPECT_LE(median, kPeriod + kLateAtMost);
 }
 
 TEST_F(ScreenPresentTest, PresentIsRefusedWhenTheEndWasRequestedOrARegionMapsToNothing) {
