@@ -360,6 +360,11 @@ TEST(ScreenPresentDeviceTest, ThePictureGoesBelowAToolBar) {
   RECT client = {};
   GetClientRect(window, &client);
   ASSERT_EQ(client.bottom, 268);
+  // The picture is read back from the display, where the device presented
+  // it: a window of another test program that covers this one there (every
+  // library window opens at the desktop's centre) leaves black in its place.
+  // This window is kept above them while the test reads it.
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   PaintFilledBox(0, 0, 320, 240, ComposeColorCode(0xC8, 0x32, 0x64));
   ASSERT_EQ(PresentScreen(), 0);
   const IntRect& presented = GetScreenSettings().lastPresentedRect;
