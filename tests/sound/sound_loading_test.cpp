@@ -382,12 +382,13 @@ class RealTimeRing {
 };
 
 // Watches the sound lock from a thread of its own while a sound loads: tries
-// it about every millisecond without waiting and keeps the longest stretch
-// over which every try found it taken. The refill needs the lock, so that
-// stretch is how long the load held the sound thread off. A try that comes
-// late (the watcher held up by a busy machine) cannot say what the lock did
-// meanwhile and starts the stretch afresh, so a busy machine can only
-// shorten what the watcher sees, never lengthen it.
+// it about every millisecond without waiting, and over each run of tries that
+// all found it taken adds up the time between tries that came close
+// together. The refill needs the lock, so the longest such run is how long
+// the load held the sound thread off. A try that comes late (the watcher held
+// up by a busy machine) cannot say what the lock did meanwhile and adds
+// nothing for the time it missed, so a busy machine can only shorten what
+// the watcher sees, never lengthen it.
 class SoundLockWatch {
  public:
   SoundLockWatch() { thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
@@ -402,7 +403,7 @@ class SoundLockWatch {
   int LongestHoldMs() const { return static_cast<int>(longest_ / 1000); }
 
  private:
-  // Tries further apart than this do not make one stretch.
+  // Tries further apart than this do not vouch for the time between them.
   static constexpr int64_t kTriesApartAtMost = 20000;
 
   static DWORD WINAPI Run(void* self) {
@@ -416,17 +417,20 @@ class SoundLockWatch {
     return now.QuadPart * 1000000 / frequency.QuadPart;
   }
   void Watch() {
-    int64_t takenSince = -1;
+    int64_t taken = 0;  // in the current run of tries that found it taken
+    bool lastTaken = false;
     int64_t lastTry = Microseconds();
     while (!stop_) {
       const int64_t now = Microseconds();
-      if (TryEnterSoundLock()) {
+      const bool free = TryEnterSoundLock();
+      if (free) {
         LeaveSoundLock();
-        takenSince = -1;
-      } else {
-        if (takenSince < 0 || now - lastTry > kTriesApartAtMost) takenSince = now;
-        if (now - takenSince > longest_) longest_ = now - takenSince;
+        taken = 0;
+      } else if (lastTaken && now - lastTry <= kTriesApartAtMost) {
+        taken += now - lastTry;
+        if (taken > longest_) longest_ = taken;
       }
+      lastTaken = !free;
       lastTry = now;
       Sleep(1);
     }
@@ -445,7 +449,7 @@ constexpr DWORD kLongLoadMs = 1200;
 // that held it longer than one refill's worth of play (1/8 s) would be
 // doing its reading or decoding under it.
 constexpr int kLongestLockHoldMs = 125;
-// The queue's depth alone cannot show a shorter hold: a sound thread that a
+// The queue's depth alone cannot show such a hold: a sound thread that a
 // busy machine wakes late was seen to let the queue fall from 3/4 s to
 // 350 ms. What the test asks of the refill itself is that it went on while
 // the load waited. The device playing while a load is slow, and the refills
