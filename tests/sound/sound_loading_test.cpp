@@ -8,7 +8,9 @@
 #include <string.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound/output_buffer.h"
@@ -319,17 +321,17 @@ TEST(SoundLoadingTest, WaveImageLayout) {
   FreeTrackedMemory(image);
 }
 
-// Plays the device's part for a playing stream on software buffers, in real
-// time on a thread of its own: moves the ring's cursor as fast as the sound
-// plays, keeps the smallest amount of data queued ahead of it (negative: the
-// cursor went past what the refill wrote, into stale data) and counts the
-// refills it saw (the write cursor moving on).
-class RealTimeRing {
+// A thread of the test's own that runs a loop until it is stopped; the loop
+// is handed the stop flag to poll.
+class LoopThread {
  public:
-  explicit RealTimeRing(int handle) : record_(GetSoundRecord(handle)) {
+  explicit LoopThread(std::function<void(const volatile int& stop)> loop)
+      : loop_(std::move(loop)) {
     thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
   }
-  ~RealTimeRing() { Stop(); }
+  ~LoopThread() { Stop(); }
+  LoopThread(const LoopThread&) = delete;
+  LoopThread& operator=(const LoopThread&) = delete;
   void Stop() {
     if (!thread_) return;
     stop_ = 1;
@@ -337,17 +339,34 @@ class RealTimeRing {
     CloseHandle(thread_);
     thread_ = nullptr;
   }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* thread = static_cast<LoopThread*>(self);
+    thread->loop_(thread->stop_);
+    return 0;
+  }
+  std::function<void(const volatile int& stop)> loop_;
+  HANDLE thread_ = nullptr;
+  volatile int stop_ = 0;
+};
+
+// Plays the device's part for a playing stream on software buffers, in real
+// time on a thread of its own: moves the ring's cursor as fast as the sound
+// plays, keeps the smallest amount of data queued ahead of it (negative: the
+// cursor went past what the refill wrote, into stale data) and counts the
+// refills it saw (the write cursor moving on).
+class RealTimeRing {
+ public:
+  explicit RealTimeRing(int handle) : record_(GetSoundRecord(handle)) {}
+  void Stop() { thread_.Stop(); }
   int SmallestQueueMs() const {
     return static_cast<int>(int64_t{smallest_} * 1000 / record_->format.avgBytesPerSec);
   }
   int Refills() const { return refills_.load(); }
 
  private:
-  static DWORD WINAPI Run(void* self) {
-    static_cast<RealTimeRing*>(self)->Play();
-    return 0;
-  }
-  void Play() {
+  void Play(const volatile int& stop) {
     SoundOutputBuffer* ring = GetCurrentSoundBuffer(record_);
     const int align = record_->format.blockAlign;
     const int ringBytes = record_->ringBytes;
@@ -360,7 +379,7 @@ class RealTimeRing {
     int64_t written = lastWrite;  // both counted from the ring's start, never wrapped
     int64_t played = 0;
     smallest_ = lastWrite;
-    while (!stop_) {
+    while (!stop) {
       Sleep(1);
       QueryPerformanceCounter(&now);
       played = (now.QuadPart - start.QuadPart) * rate / frequency.QuadPart / align * align;
@@ -375,10 +394,9 @@ class RealTimeRing {
   }
 
   SoundRecord* record_;
-  HANDLE thread_ = nullptr;
-  volatile int stop_ = 0;
   int smallest_ = 0;
   std::atomic<int> refills_{0};
+  LoopThread thread_{[this](const volatile int& stop) { Play(stop); }};  // last: it uses the rest
 };
 
 // Watches the sound lock from a thread of its own while a sound loads: tries
@@ -391,36 +409,24 @@ class RealTimeRing {
 // the watcher sees, never lengthen it.
 class SoundLockWatch {
  public:
-  SoundLockWatch() { thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
-  ~SoundLockWatch() { Stop(); }
-  void Stop() {
-    if (!thread_) return;
-    stop_ = 1;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
-  }
+  void Stop() { thread_.Stop(); }
   int LongestHoldMs() const { return static_cast<int>(longest_ / 1000); }
 
  private:
   // Tries further apart than this do not vouch for the time between them.
   static constexpr int64_t kTriesApartAtMost = 20000;
 
-  static DWORD WINAPI Run(void* self) {
-    static_cast<SoundLockWatch*>(self)->Watch();
-    return 0;
-  }
   static int64_t Microseconds() {
     LARGE_INTEGER frequency, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&now);
     return now.QuadPart * 1000000 / frequency.QuadPart;
   }
-  void Watch() {
+  void Watch(const volatile int& stop) {
     int64_t taken = 0;  // in the current run of tries that found it taken
     bool lastTaken = false;
     int64_t lastTry = Microseconds();
-    while (!stop_) {
+    while (!stop) {
       const int64_t now = Microseconds();
       const bool free = TryEnterSoundLock();
       if (free) {
@@ -436,9 +442,8 @@ class SoundLockWatch {
     }
   }
 
-  HANDLE thread_ = nullptr;
-  volatile int stop_ = 0;
   int64_t longest_ = 0;
+  LoopThread thread_{[this](const volatile int& stop) { Watch(stop); }};  // last: it uses the rest
 };
 
 // Longer than the queue a stream keeps (7/8 s at most): a load that held the
