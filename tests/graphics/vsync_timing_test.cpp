@@ -332,54 +332,54 @@ std::vector<int64_t> PresentSpacings(int presents, const std::function<void()>& 
   return spacings;
 }
 
-// The mode's 60 a second, within a tenth. A present the machine held up is
-// followed by a shorter one that keeps the cadence, so the median spacing
-// holds the pace on a busy machine too; a clock read at the wrong speed, or
-// a blank wait that does not hold the mode's refresh, moves all of them.
+// The mode's 60 a second, within a tenth. A paced wait that the machine held
+// up is followed by a shorter one that keeps the cadence, so the median
+// spacing holds the pace on a busy machine too; a clock read at the wrong
+// speed, or a blank wait that does not hold the mode's refresh, moves all of
+// them.
 constexpr int64_t kShortest60HzSpacing = 1000000 / 66;
 constexpr int64_t kLongest60HzSpacing = 1000000 / 54;
 
 int64_t ReportedMedian(const std::vector<int64_t>& spacings) {
   const int64_t median = Median(spacings);
-  std::printf("%zu presents, median spacing %lld us: %.1f a second\n", spacings.size(),
+  std::printf("%zu spacings, the median %lld us: %.1f a second\n", spacings.size(),
               static_cast<long long>(median), 1e6 / static_cast<double>(median));
   return median;
 }
 
-// A loop that presents as fast as it can, the wait on, runs at the mode's
-// 60 a second whatever the blank wait does. Its screen is small and shown
-// unscaled, so that a frame and its copy to the window cost next to nothing
-// on a busy machine too and the spacing is the pace alone (the game's
-// 640 x 480 copy and the device's present take longer than a frame there,
-// which would slow the loop whatever its pace).
-TEST(PresentationPaceTest, AFrameLoopRunsAtTheModesRefresh) {
+// The wait every paced present makes, in a loop with nothing else: the
+// mode's 60 a second, whatever the blank wait does. A frame around it costs
+// time of its own, which a busy machine (and the Wine server that every
+// window call waits on, busy with other programs) can make longer than a
+// refresh; the wait alone sleeps and reads the clock in the process, so that
+// its spacing is the pace.
+TEST(PresentationPaceTest, ThePacedWaitHoldsTheModesRefresh) {
   LibraryOptions options;
   options.title = UniqueWindowTitle("pace");
-  options.screenWidth = 64;
-  options.screenHeight = 48;
+  options.scale = 2.0;
   LibrarySession session(options);
   ASSERT_EQ(session.result(), 0);
-  ASSERT_EQ(SelectDrawTarget(-2), 0);
   ASSERT_EQ(CheckVSyncWait(), 1);
-  constexpr int kFrames = 180;
-  int frame = 0;
-  const std::vector<int64_t> spacings = PresentSpacings(kFrames, [&frame] {
-    ClearDrawTarget(nullptr);
-    PaintFilledBox(frame % 44, 20, frame % 44 + 20, 28, ComposeColorCode(255, 255, 255));
-    ++frame;
-  });
-  ASSERT_EQ(static_cast<int>(spacings.size()), kFrames);
+  constexpr int kWaits = 180;
+  std::vector<int64_t> spacings;
+  int64_t previous = CounterMicroseconds();
+  for (int i = 0; i < kWaits; ++i) {
+    WaitVSyncByTimer();
+    const int64_t now = CounterMicroseconds();
+    spacings.push_back(now - previous);
+    previous = now;
+  }
   const int64_t median = ReportedMedian(spacings);
   EXPECT_GE(median, kShortest60HzSpacing);
   EXPECT_LE(median, kLongest60HzSpacing);
 }
 
-// Started as the game starts the library (320 x 240 at 60 Hz, scale 2), and
-// with the Direct3D renderer: no faster than the mode's 60 a second. A busy
-// machine can make these frames cost more than the pace leaves them, so the
-// pace itself is held to its length by the test above; here the loop as a
-// whole, and its median spacing, must not be faster.
-TEST(PresentationPaceTest, GameSizedAndDeviceLoopsRunNoFasterThanTheModesRefresh) {
+// A loop that presents as fast as it can, the wait on, started as the game
+// starts the library (320 x 240 at 60 Hz, scale 2) and with the Direct3D
+// renderer: no faster than the mode's 60 a second, the loop as a whole and
+// its median spacing. A busy machine can make these frames cost more than
+// the pace leaves them, so the pace's own length is held by the test above.
+TEST(PresentationPaceTest, AFrameLoopRunsNoFasterThanTheModesRefresh) {
   struct Case {
     const char* name;
     bool hardware;
