@@ -171,11 +171,13 @@ TEST_F(ScreenPresentTest, TheFrontScreenTimerTicksEvery32Milliseconds) {
   // and how late the next tick came. A busy machine makes some ticks late
   // and can make a span look short by holding the test up between a tick's
   // end and its reading of the clock; the median span is the period all the
-  // same.
+  // same, and a tick that comes a few milliseconds late. A quarter of a
+  // period late is room for that on a busy machine and still tells 32 ms
+  // from a timer set to 40 ms or more.
   constexpr UINT_PTR kFrontScreenTimer = 0x7FFF;
   constexpr int64_t kPeriod = 32000;
   constexpr int64_t kTimerEarlyAtMost = 1000;  // the timer counts whole milliseconds
-  constexpr int64_t kLateAtMost = kPeriod / 2;
+  constexpr int64_t kLateAtMost = kPeriod / 4;
   constexpr size_t kTicks = 25;
   ASSERT_EQ(SelectDrawTarget(-4), 0);
   struct Tick {
