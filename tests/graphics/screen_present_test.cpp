@@ -170,9 +170,9 @@ TEST_F(ScreenPresentTest, TheFrontScreenTimerTicksEvery32Milliseconds) {
   // last, so from the end of one tick to the start of the next is the period
   // and how late the next tick came. A busy machine makes some ticks late
   // and can make a span look short by holding the test up between a tick's
-  // end and its reading of the clock; the median span is the period all the
-  // same, and a tick that comes a few milliseconds late. A quarter of a
-  // period late is room for that on a busy machine and still tells 32 ms
+  // end and its reading of the clock; the median span is still the period,
+  // plus the millisecond or two the middle tick came late. A quarter of a
+  // period late leaves room for that on a busy machine and still tells 32 ms
   // from a timer set to 40 ms or more.
   constexpr UINT_PTR kFrontScreenTimer = 0x7FFF;
   constexpr int64_t kPeriod = 32000;

@@ -486,8 +486,8 @@ constexpr int kLongestLockHoldMs = 125;
 // The queue's depth alone cannot show such a hold: a sound thread that a
 // busy machine wakes late was seen to let the queue fall from 3/4 s to
 // 350 ms. What the test asks of the refill itself is that it went on while
-// the load waited. The device playing while a load is slow, and the refills
-// it saw during the load's waits:
+// the load waited: the slow reads and decodes below count the refills that
+// the device playing meanwhile saw during their waits.
 const RealTimeRing* deviceDuringLoad = nullptr;
 int refillsWhileWaiting = 0;
 void WaitLikeALongLoad() {
