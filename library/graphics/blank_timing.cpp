@@ -1,15 +1,16 @@
 #include "graphics/blank_timing.h"
 
+#include <algorithm>
+
 namespace {
 
-// Two blank waits in a row take a whole refresh each where the wait blocks
-// (4 ms together even at 500 Hz); where both are over sooner, it does not wait.
-constexpr int64_t kTwoBlockingWaitsAtLeast = 1000;
-// A busy machine can hold the thread up across one pair of waits that return
-// at once, hardly across three.
-constexpr int kBlockingTries = 3;
+// A busy machine can hold the thread up across a wait that returns at once
+// now and then, hardly across most of five.
+constexpr int kBlockingTries = 5;
 constexpr int kIntervalSamplesWanted = 10;
 constexpr int kIntervalPassLimit = 60;
+// Spacings this close count as one refresh; a display a little faster than
+// its mode's nominal rate still serves the mode.
 constexpr int64_t kIntervalTolerance = 999;
 constexpr int kMeasureSleepMilliseconds = 5;
 constexpr int64_t kUnmeasuredWaitMicroseconds = 4000;
@@ -24,20 +25,27 @@ void SleepFor(const BlankTiming& timing, int milliseconds) {
 }
 void WaitForBlank(const BlankTiming& timing) { timing.waitForBlank(timing.context); }
 
+// The shortest spacing of blank waits that serves a mode of this interval.
+int64_t ShortestRefresh(int64_t modeInterval) { return modeInterval - kIntervalTolerance; }
+
 }  // namespace
 
-bool BlankWaitBlocks(const BlankTiming& timing) {
+bool BlankWaitBlocks(const BlankTiming& timing, int64_t modeInterval) {
+  // The first wait ends at a blank; each one after it takes a whole refresh.
   WaitForBlank(timing);
-  for (int i = 0; i < kBlockingTries; ++i) {
-    const int64_t start = Now(timing);
+  int64_t previous = Now(timing);
+  int64_t took[kBlockingTries];
+  for (int64_t& t : took) {
     WaitForBlank(timing);
-    WaitForBlank(timing);
-    if (Now(timing) - start < kTwoBlockingWaitsAtLeast) return false;
+    const int64_t now = Now(timing);
+    t = now - previous;
+    previous = now;
   }
-  return true;
+  std::nth_element(took, took + kBlockingTries / 2, took + kBlockingTries);
+  return took[kBlockingTries / 2] >= ShortestRefresh(modeInterval);
 }
 
-int64_t MeasureBlankInterval(const BlankTiming& timing) {
+int64_t MeasureBlankInterval(const BlankTiming& timing, int64_t modeInterval) {
   WaitForBlank(timing);
   int64_t previousTime = Now(timing);
   int64_t previousDelta = 0;
@@ -51,7 +59,7 @@ int64_t MeasureBlankInterval(const BlankTiming& timing) {
     const int64_t change = delta > previousDelta ? delta - previousDelta : previousDelta - delta;
     // The first delta is compared with 0 and so always starts the count
     // afresh.
-    if (change > kIntervalTolerance || pass == 0) {
+    if (change > kIntervalTolerance || pass == 0 || delta < ShortestRefresh(modeInterval)) {
       count = 0;
       sum = 0;
     } else {

@@ -14,17 +14,24 @@ struct BlankTiming {
   void (*waitForBlank)(void* context);             // the display's blank wait
 };
 
-// Whether the blank wait waits for the display: two waits in a row take a
-// whole refresh each where it does. Any quick pair of the few tried shows a
-// wait that returns at once; a pair that took long may only have been held
-// up by the machine.
-bool BlankWaitBlocks(const BlankTiming& timing);
+// Whether the blank wait can pace presents at the screen mode's refresh
+// (modeInterval, in microseconds): after a first wait, each of five more
+// takes a whole refresh where the display waits, and the median of the five
+// must be at least one of the mode's refreshes, less 999 microseconds. A
+// wait that returns at once takes less even when a busy machine holds each
+// up a few milliseconds, and so does a display faster than the mode, which
+// would pace the mode's frames too fast; a machine that holds the thread up
+// across a whole refresh now and then moves the median only when it does so
+// for most of the waits.
+bool BlankWaitBlocks(const BlankTiming& timing, int64_t modeInterval);
 
 // The display's refresh interval in microseconds from the spacing of its
 // blank waits: the average of ten spacings in a row that each differ from
 // the one before by at most 999 microseconds, the first spacing never
-// counting; -1 when sixty spacings bring no such ten.
-int64_t MeasureBlankInterval(const BlankTiming& timing);
+// counting; -1 when sixty spacings bring no such ten. A spacing shorter than
+// the mode's refresh (modeInterval less 999) starts the count afresh: behind
+// a wait that returns at once it is only the measuring loop's own sleep.
+int64_t MeasureBlankInterval(const BlankTiming& timing, int64_t modeInterval);
 
 // A present paced by the display: sleeps in millisecond steps until the
 // measured interval less 3000 microseconds (4000 microseconds when the

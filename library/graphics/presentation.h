@@ -41,9 +41,9 @@ IDirectDraw7* GetDirectDrawObject();
 // reported. Returns caps.
 void* QueryDirectDrawCaps(void* caps);
 // Measures the display's refresh interval from its blank waits; where they
-// return at once or there is no DirectDraw object, presents are paced by the
-// clock at the screen mode's refresh instead (the display's when the mode
-// names none, else 60 Hz).
+// return at once, come faster than the screen mode's refresh, or there is no
+// DirectDraw object, presents are paced by the clock at the screen mode's
+// refresh instead (the display's when the mode names none, else 60 Hz).
 int MeasureVSyncInterval();
 void WaitVSyncByTimer();
 

@@ -17,7 +17,8 @@ struct ScreenSettings {
   int64_t vsyncIntervalMicroseconds;  // -1 = not measured
   int64_t lastVSyncWaitTime;
   // 1 when presents are paced by the library's clock at the mode's refresh:
-  // the display's blank wait returns at once, or there is none.
+  // the display's blank wait returns at once or comes faster than the mode's
+  // refresh, or there is none.
   int vsyncPacedByClock;
   int hardwareOn;       // 1 only while a Direct3D device is in use
   int hardwareRefused;  // 1 after EnableHardwareRender(0)

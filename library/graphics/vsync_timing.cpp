@@ -119,15 +119,17 @@ void WaitVSyncByTimer() {
 
 int MeasureVSyncInterval() {
   ScreenSettings& screen = GetScreenSettings();
+  const int64_t modeInterval = 1000000 / PacingRefreshRate(screen);
   screen.vsyncIntervalMicroseconds = -1;
   screen.vsyncPacedByClock = 0;
-  if (HasBlankWait() && BlankWaitBlocks(kTiming)) {
-    screen.vsyncIntervalMicroseconds = MeasureBlankInterval(kTiming);
+  if (HasBlankWait() && BlankWaitBlocks(kTiming, modeInterval)) {
+    screen.vsyncIntervalMicroseconds = MeasureBlankInterval(kTiming, modeInterval);
   } else {
-    // Without a blank wait that waits, the spacing of the waits would only
-    // measure this loop's own sleeps: the mode's refresh paces instead.
+    // Without a blank wait that holds presents to the mode's refresh, the
+    // spacing of the waits would only measure this loop's own sleeps (or a
+    // display faster than the mode asks for): the mode's refresh paces.
     screen.vsyncPacedByClock = 1;
-    screen.vsyncIntervalMicroseconds = 1000000 / PacingRefreshRate(screen);
+    screen.vsyncIntervalMicroseconds = modeInterval;
   }
   WaitVSyncByTimer();
   return 0;

@@ -30,3 +30,5 @@ void DeleteSoundLock() {
 void EnterSoundLock() { EnterCriticalSection(&soundLock); }
 
 void LeaveSoundLock() { LeaveCriticalSection(&soundLock); }
+
+bool TryEnterSoundLock() { return TryEnterCriticalSection(&soundLock) != 0; }

@@ -88,6 +88,9 @@ void CreateSoundLock();
 void DeleteSoundLock();
 void EnterSoundLock();
 void LeaveSoundLock();
+// Takes the lock only when no other thread holds it (then true); for a
+// watcher that must not wait on it.
+bool TryEnterSoundLock();
 
 class SoundLockHolder {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,57 +60,86 @@ struct FakeDisplay {
   }
 };
 
-TEST(BlankTimingTest, OnlyAWaitThatTakesARefreshBlocks) {
+constexpr int64_t k60HzMode = 16666;
+
+// A wait that returns at once, held up by a busy machine 0.6-3 ms every time.
+std::vector<int64_t> HeldUpEveryTime(size_t waits) {
+  const int64_t pattern[] = {600, 1200, 1800, 2400, 3000, 2400, 1800, 1200};
+  std::vector<int64_t> heldUp;
+  for (size_t i = 0; i < waits; ++i) heldUp.push_back(pattern[i % std::size(pattern)]);
+  return heldUp;
+}
+
+TEST(BlankTimingTest, OnlyAWaitThatTakesARefreshOfTheModeBlocks) {
   struct Case {
     const char* name;
     std::vector<int64_t> refresh;
     std::vector<int64_t> heldUp;
+    int64_t modeInterval;
     bool blocks;
   } const cases[] = {
-      {"a 60 Hz display", {16667}, {}, true},
-      {"a 500 Hz display", {2000}, {}, true},
-      {"a wait that returns at once", {}, {}, false},
-      // A busy machine held the thread up 20 ms between the first two waits,
-      // and again between the next two: one quick pair is enough.
-      {"a wait that returns at once, held up twice", {}, {0, 20000, 0, 30000}, false},
+      {"a 60 Hz display", {16667}, {}, k60HzMode, true},
+      {"a 59.94 Hz display in a 60 Hz mode", {16683}, {}, k60HzMode, true},
+      {"a 500 Hz display in a 500 Hz mode", {2000}, {}, 2000, true},
+      // It would pace the mode's frames at 120 a second.
+      {"a 120 Hz display in a 60 Hz mode", {8333}, {}, k60HzMode, false},
+      {"a wait that returns at once", {}, {}, k60HzMode, false},
+      // A busy machine held the thread up 20 and 30 ms across two of the
+      // five waits: the median is still a wait that returns at once.
+      {"a wait that returns at once, held up twice", {}, {0, 20000, 0, 30000}, k60HzMode, false},
+      // Each wait takes 0.6-3 ms: longer than a wait that returns at once,
+      // far short of a refresh.
+      {"a wait that returns at once, held up every time", {}, HeldUpEveryTime(6), k60HzMode,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDisplay display;
     display.refresh = c.refresh;
     display.heldUp = c.heldUp;
-    EXPECT_EQ(BlankWaitBlocks(display.Timing()), c.blocks);
+    EXPECT_EQ(BlankWaitBlocks(display.Timing(), c.modeInterval), c.blocks);
   }
 }
 
 TEST(BlankTimingTest, TheIntervalIsTheAverageOfTenAgreeingSpacings) {
+  constexpr int64_t k80HzMode = 12500;
   struct Case {
     const char* name;
     std::vector<int64_t> refresh;
     std::vector<int64_t> oversleep;
+    std::vector<int64_t> heldUp;
+    int64_t modeInterval;
     int64_t interval;
     size_t waits;  // the first wait, then one a pass
   } const cases[] = {
       // The first spacing is compared with 0 and never counts: ten counted
       // spacings take eleven passes.
-      {"a steady 80 Hz display", {12500}, {}, 12500, 12},
+      {"a steady 80 Hz display", {12500}, {}, {}, k80HzMode, 12500, 12},
       // Spacings that differ by 999 microseconds agree: (5 x 16667 + 5 x 17666) / 10.
-      {"spacings 999 apart", {16667, 17666}, {}, 17166, 12},
+      {"spacings 999 apart", {16667, 17666}, {}, {}, k60HzMode, 17166, 12},
       // 1000 apart they never do, and sixty passes end the measurement.
-      {"spacings 1000 apart", {16667, 17667}, {}, -1, 61},
+      {"spacings 1000 apart", {16667, 17667}, {}, {}, k60HzMode, -1, 61},
       // A busy machine: the third sleep overran its 5 ms by 9 ms, so one
       // spacing is two refreshes; the counting starts again twice (at the
       // long spacing and at the next, which differs from it).
-      {"a sleep that overran", {12500}, {0, 0, 9000}, 12500, 16},
+      {"a sleep that overran", {12500}, {0, 0, 9000}, {}, k80HzMode, 12500, 16},
       // Blanks that do not come steadily give no interval.
-      {"a display that skips every third blank", {12500, 12500, 25000}, {}, -1, 61},
+      {"a display that skips every third blank", {12500, 12500, 25000}, {}, {}, k80HzMode, -1,
+       61},
+      // The spacings (5.6-8 ms, each within 600 of the one before) are the
+      // loop's own 5 ms sleeps and the machine's delays, not a refresh: they
+      // would pace the mode's frames at 125-179 a second.
+      {"a wait that returns at once, held up every time", {}, {}, HeldUpEveryTime(61),
+       k60HzMode, -1, 61},
+      {"an 80 Hz display in a 60 Hz mode", {12500}, {}, {}, k60HzMode, -1, 61},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDisplay display;
     display.refresh = c.refresh;
     display.oversleep = c.oversleep;
-    EXPECT_EQ(MeasureBlankInterval(display.Timing()), c.interval);
+    display.heldUp = c.heldUp;
+    EXPECT_EQ(MeasureBlankInterval(display.Timing(), c.modeInterval), c.interval);
     EXPECT_EQ(display.waits, c.waits);
     // Each pass waits, then sleeps 5 ms.
     std::string passes = "W";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,6 +154,58 @@ TEST_F(ScreenPresentTest, FrontScreenIsPresentedByTheTimer) {
     Sleep(5);
   }
   EXPECT_EQ(CaptureClient(window_, 640, 480)[101 * 640 + 201], Pattern(100, 50));
+}
+
+// Microseconds on the performance counter.
+int64_t CounterMicroseconds() {
+  LARGE_INTEGER frequency, counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart * 1000000 / frequency.QuadPart;
+}
+
+TEST_F(ScreenPresentTest, TheFrontScreenTimerTicksEvery32Milliseconds) {
+  // The test passes the window's messages itself and times each of the
+  // timer's ticks on both sides. The tick presents and sets the timer again
+  // last, so from the end of one tick to the start of the next is the period
+  // and how late the next tick came. A busy machine makes some ticks late
+  // and can make a span look short by holding the test up between a tick's
+  // end and its reading of the clock; the median span is still the period,
+  // plus the millisecond or two the middle tick came late. A quarter of a
+  // period late leaves room for that on a busy machine and still tells 32 ms
+  // from a timer set to 40 ms or more.
+  constexpr UINT_PTR kFrontScreenTimer = 0x7FFF;
+  constexpr int64_t kPeriod = 32000;
+  constexpr int64_t kTimerEarlyAtMost = 1000;  // the timer counts whole milliseconds
+  constexpr int64_t kLateAtMost = kPeriod / 4;
+  constexpr size_t kTicks = 25;
+  ASSERT_EQ(SelectDrawTarget(-4), 0);
+  struct Tick {
+    int64_t start, end;
+  };
+  std::vector<Tick> ticks;
+  const int64_t begin = CounterMicroseconds();
+  while (ticks.size() < kTicks && CounterMicroseconds() - begin < 10000000) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      const bool tick = message.message == WM_TIMER && message.hwnd == window_ &&
+                        message.wParam == kFrontScreenTimer;
+      const int64_t start = CounterMicroseconds();
+      DispatchMessageA(&message);
+      if (tick) ticks.push_back({start, CounterMicroseconds()});
+    }
+  }
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_GE(ticks.size(), 3u) << "the timer ticked " << ticks.size() << " times in 10 s";
+  std::vector<int64_t> spans;
+  for (size_t i = 1; i < ticks.size(); ++i) spans.push_back(ticks[i].start - ticks[i - 1].end);
+  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+  const int64_t median = spans[spans.size() / 2];
+  std::printf("%zu ticks, from one to the next: median %lld us\n", ticks.size(),
+              static_cast<long long>(median));
+  EXPECT_GE(median, kPeriod - kTimerEarlyAtMost);
+  EXPECT_LE(median, kPeriod + kLateAtMost);
 }
 
 TEST_F(ScreenPresentTest, PresentIsRefusedWhenTheEndWasRequestedOrARegionMapsToNothing) {
@@ -308,6 +362,11 @@ TEST(ScreenPresentDeviceTest, ThePictureGoesBelowAToolBar) {
   RECT client = {};
   GetClientRect(window, &client);
   ASSERT_EQ(client.bottom, 268);
+  // The picture is read back from the display, where the device presented
+  // it: a window of another test program that covers this one there (every
+  // library window opens at the desktop's centre) leaves black in its place.
+  // This window is kept above them while the test reads it.
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   PaintFilledBox(0, 0, 320, 240, ComposeColorCode(0xC8, 0x32, 0x64));
   ASSERT_EQ(PresentScreen(), 0);
   const IntRect& presented = GetScreenSettings().lastPresentedRect;

@@ -100,6 +100,9 @@ void InitializeCriticalSection(CRITICAL_SECTION* section) {
 }
 void DeleteCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_destroy(&section->mutex); }
 void EnterCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_lock(&section->mutex); }
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
+  return pthread_mutex_trylock(&section->mutex) == 0 ? TRUE : FALSE;
+}
 void LeaveCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_unlock(&section->mutex); }
 
 HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags,

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound/output_buffer.h"
@@ -401,17 +403,17 @@ TEST(SoundLoadingTest, WaveImageLayout) {
   FreeTrackedMemory(image);
 }
 
-// Plays the device's part for a playing stream on software buffers, in real
-// time on a thread of its own: moves the ring's cursor as fast as the sound
-// plays, keeps the smallest amount of data queued ahead of it (negative: the
-// cursor went past what the refill wrote, into stale data) and counts the
-// refills it saw (the write cursor moving on).
-class RealTimeRing {
+// A thread of the test's own that runs a loop until it is stopped; the loop
+// is handed the stop flag to poll.
+class LoopThread {
  public:
-  explicit RealTimeRing(int handle) : record_(GetSoundRecord(handle)) {
+  explicit LoopThread(std::function<void(const volatile int& stop)> loop)
+      : loop_(std::move(loop)) {
     thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
   }
-  ~RealTimeRing() { Stop(); }
+  ~LoopThread() { Stop(); }
+  LoopThread(const LoopThread&) = delete;
+  LoopThread& operator=(const LoopThread&) = delete;
   void Stop() {
     if (!thread_) return;
     stop_ = 1;
@@ -419,17 +421,34 @@ class RealTimeRing {
     CloseHandle(thread_);
     thread_ = nullptr;
   }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* thread = static_cast<LoopThread*>(self);
+    thread->loop_(thread->stop_);
+    return 0;
+  }
+  std::function<void(const volatile int& stop)> loop_;
+  HANDLE thread_ = nullptr;
+  volatile int stop_ = 0;
+};
+
+// Plays the device's part for a playing stream on software buffers, in real
+// time on a thread of its own: moves the ring's cursor as fast as the sound
+// plays, keeps the smallest amount of data queued ahead of it (negative: the
+// cursor went past what the refill wrote, into stale data) and counts the
+// refills it saw (the write cursor moving on).
+class RealTimeRing {
+ public:
+  explicit RealTimeRing(int handle) : record_(GetSoundRecord(handle)) {}
+  void Stop() { thread_.Stop(); }
   int SmallestQueueMs() const {
     return static_cast<int>(int64_t{smallest_} * 1000 / record_->format.avgBytesPerSec);
   }
   int Refills() const { return refills_.load(); }
 
  private:
-  static DWORD WINAPI Run(void* self) {
-    static_cast<RealTimeRing*>(self)->Play();
-    return 0;
-  }
-  void Play() {
+  void Play(const volatile int& stop) {
     SoundOutputBuffer* ring = GetCurrentSoundBuffer(record_);
     const int align = record_->format.blockAlign;
     const int ringBytes = record_->ringBytes;
@@ -442,7 +461,7 @@ class RealTimeRing {
     int64_t written = lastWrite;  // both counted from the ring's start, never wrapped
     int64_t played = 0;
     smallest_ = lastWrite;
-    while (!stop_) {
+    while (!stop) {
       Sleep(1);
       QueryPerformanceCounter(&now);
       played = (now.QuadPart - start.QuadPart) * rate / frequency.QuadPart / align * align;
@@ -457,23 +476,71 @@ class RealTimeRing {
   }
 
   SoundRecord* record_;
-  HANDLE thread_ = nullptr;
-  volatile int stop_ = 0;
   int smallest_ = 0;
   std::atomic<int> refills_{0};
+  LoopThread thread_{[this](const volatile int& stop) { Play(stop); }};  // last: it uses the rest
 };
 
-// Longer than the queue a stream keeps (7/8 s at most).
+// Watches the sound lock from a thread of its own while a sound loads: tries
+// it about every millisecond without waiting, and over each run of tries that
+// all found it taken adds up the time between tries that came close
+// together. The refill needs the lock, so the longest such run is how long
+// the load held the sound thread off. A try that comes late (the watcher held
+// up by a busy machine) cannot say what the lock did meanwhile and adds
+// nothing for the time it missed, so a busy machine can only shorten what
+// the watcher sees, never lengthen it.
+class SoundLockWatch {
+ public:
+  void Stop() { thread_.Stop(); }
+  int LongestHoldMs() const { return static_cast<int>(longest_ / 1000); }
+
+ private:
+  // Tries further apart than this do not vouch for the time between them.
+  static constexpr int64_t kTriesApartAtMost = 20000;
+
+  static int64_t Microseconds() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return now.QuadPart * 1000000 / frequency.QuadPart;
+  }
+  void Watch(const volatile int& stop) {
+    int64_t taken = 0;  // in the current run of tries that found it taken
+    bool lastTaken = false;
+    int64_t lastTry = Microseconds();
+    while (!stop) {
+      const int64_t now = Microseconds();
+      const bool free = TryEnterSoundLock();
+      if (free) {
+        LeaveSoundLock();
+        taken = 0;
+      } else if (lastTaken && now - lastTry <= kTriesApartAtMost) {
+        taken += now - lastTry;
+        if (taken > longest_) longest_ = taken;
+      }
+      lastTaken = !free;
+      lastTry = now;
+      Sleep(1);
+    }
+  }
+
+  int64_t longest_ = 0;
+  LoopThread thread_{[this](const volatile int& stop) { Watch(stop); }};  // last: it uses the rest
+};
+
+// Longer than the queue a stream keeps (7/8 s at most): a load that held the
+// refill off for its whole length would leave the stream without data.
 constexpr DWORD kLongLoadMs = 1200;
-// A playing stream is refilled once less than 3/4 s is queued, by a sound
-// thread that wakes every 30 ms; the queue dips below 3/4 s only by what a
-// late wake-up costs. On a busy machine that was seen to reach 350 ms, so the
-// queue's depth alone cannot tell a late wake-up from a refill held off by a
-// short load; what tells them apart is whether the sound thread refilled the
-// stream while the load was under way. A load that held the refill off for
-// its whole length (longer than the queue) also leaves the stream without
-// data. The device playing while a load is slow, and the refills it saw while the
-// load waited.
+// A load holds the sound lock only to add its handle and install what it
+// made, a few milliseconds; the sound thread takes it every 30 ms. A load
+// that held it longer than one refill's worth of play (1/8 s) would be
+// doing its reading or decoding under it.
+constexpr int kLongestLockHoldMs = 125;
+// The queue's depth alone cannot show such a hold: a sound thread that a
+// busy machine wakes late was seen to let the queue fall from 3/4 s to
+// 350 ms. What the test asks of the refill itself is that it went on while
+// the load waited: the slow reads and decodes below count the refills that
+// the device playing meanwhile saw during their waits.
 const RealTimeRing* deviceDuringLoad = nullptr;
 int refillsWhileWaiting = 0;
 void WaitLikeALongLoad() {
@@ -558,6 +625,7 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     }
     if (c.road == kLoopStart) SetSoundDecoderDisableMask(kDecoderMaskWavPcm | kDecoderMaskAcmWav);
     RealTimeRing device(playing);
+    SoundLockWatch lockWatch;
     deviceDuringLoad = &device;
     refillsWhileWaiting = 0;
     int loaded = memorySound;
@@ -567,6 +635,7 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
       EXPECT_EQ(SetSoundLoopPositionSamples(4000, loaded), 0);
     }
     device.Stop();
+    lockWatch.Stop();
     deviceDuringLoad = nullptr;
     InstallFileAccessTable(nullptr);
     SetSoundDecoderFallbackOpener(lastOpener);
@@ -575,7 +644,9 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     ASSERT_NE(loaded, -1);
     EXPECT_EQ(GetSoundRecord(loaded)->kind, c.kind);
     EXPECT_EQ(GetSoundTotalSamples(loaded), c.seconds * 8000);
-    printf("%s: the smallest queue while loading: %d ms\n", c.name, device.SmallestQueueMs());
+    printf("%s: the smallest queue while loading: %d ms, the longest hold of the sound lock: %d ms\n",
+           c.name, device.SmallestQueueMs(), lockWatch.LongestHoldMs());
+    EXPECT_LE(lockWatch.LongestHoldMs(), kLongestLockHoldMs) << "the load held the refill off";
     EXPECT_GT(refillsWhileWaiting, 0) << "no refill while the load waited";
     EXPECT_GT(device.SmallestQueueMs(), 0) << "the stream ran out of data";
     DeleteSoundHandle(loaded, 0);
