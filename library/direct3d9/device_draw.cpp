@@ -67,7 +67,7 @@ void WriteRectangle(uint8_t* p, int type, const GraphVertex v[4], uint32_t color
   WriteVertex(p, type, v[1], nullptr, false);
 }
 
-void* FirstTexture(const DeviceGraph& graph) {
+DeviceTexture* FirstTexture(const DeviceGraph& graph) {
   return graph.pieceCount ? graph.pieces[0].texturePiece->texture : nullptr;
 }
 
@@ -75,7 +75,7 @@ void* FirstTexture(const DeviceGraph& graph) {
 // date; returns the batch type the vertices must have.
 int UsePieceTexture(const GraphDrawPiece& piece) {
   DeviceStateCache& cache = GetDeviceStateCache();
-  void* texture = piece.texturePiece->texture;
+  DeviceTexture* texture = piece.texturePiece->texture;
   if (texture != cache.drawTexture) SetDeviceTexture(texture);
   if (cache.blendDirty || cache.textureDirty) ApplyDeviceBlendState(nullptr, 1, 0);
   return cache.batch.type;
@@ -303,7 +303,7 @@ int PutGraphQuadFloatByDevice(float x1, float y1, float x2, float y2, float x3, 
 int PutGraphQuadPieceByDevice(const float q[4][2], const GraphDrawPiece* piece) {
   if (!GetDeviceOps()) return -1;
   DeviceStateCache& cache = GetDeviceStateCache();
-  void* texture = piece->texturePiece->texture;
+  DeviceTexture* texture = piece->texturePiece->texture;
   if (texture != cache.drawTexture) {
     SetDeviceTexture(texture);
     ApplyDeviceBlendState(nullptr, 1, 0);

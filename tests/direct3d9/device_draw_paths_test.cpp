@@ -103,7 +103,7 @@ TEST_F(DeviceDrawPathsTest, UnderABlendGraphAFreeQuadIsAStripOnTruncatedCorners)
   int blendTexture = 0;
   DeviceStateCache& cache = GetDeviceStateCache();
   GetDeviceCoreInputs().blendGraph = 0x08000001;
-  SetDeviceBlendTexture(&blendTexture, 10, 0);
+  SetDeviceBlendTexture(FakeDeviceObject<DeviceTexture>(&blendTexture), 10, 0);
   cache.blendTextureInvWidth = cache.blendTextureInvHeight = 1.0f / 32;
   ASSERT_EQ(PutGraphQuadFloatByDevice(10.9f, 20.7f, 50.2f, 22.0f, 12.0f, 60.5f, 55.0f, 66.0f,
                                       graph_, 0),

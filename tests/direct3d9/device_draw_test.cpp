@@ -15,6 +15,7 @@
 #include "Ombrel.h"
 #include "direct3d9/buffer_handles.h"
 #include "direct3d9/core_inputs.h"
+#include "direct3d9/device_handles.h"
 #include "direct3d9/device_services.h"
 #include "direct3d9/device_state_cache.h"
 #include "direct3d9/direct3d_state.h"
@@ -278,7 +279,7 @@ TEST_F(DeviceDrawTest, AfterARecoveryGraphsAndBuffersDrawAsBefore) {
   const std::vector<uint32_t> before = DrawGraphScene(plain, wide, blend);
   ASSERT_FALSE(before.empty());
   Direct3DState& state = GetDirect3DState();
-  void* oldTexture = GetGraphTexture(plain);
+  DeviceTexture* oldTexture = GetGraphTexture(plain);
   LogCapture log;
   ASSERT_EQ(RecoverGraphics(), 0);
   // The old device was released and a new one made.
@@ -288,7 +289,7 @@ TEST_F(DeviceDrawTest, AfterARecoveryGraphsAndBuffersDrawAsBefore) {
   ASSERT_NE(state.device, nullptr);
   // The cache names no object of the old device.
   DeviceStateCache& cache = GetDeviceStateCache();
-  EXPECT_EQ(cache.renderTarget, state.backBuffer);
+  EXPECT_EQ(cache.renderTarget, AsHandle(state.backBuffer));
   EXPECT_NE(GetGraphTexture(plain), nullptr);
   EXPECT_NE(cache.drawTexture, oldTexture);
   EXPECT_NE(GetShaderRecord(shaderHandle)->object, nullptr);
@@ -333,7 +334,7 @@ TEST_F(DeviceDrawTest, AGraphTargetIsTheDevicesRenderTargetAgainAfterARecovery) 
   ASSERT_EQ(GetDrawTarget(), target);
   IDirect3DSurface9* current = nullptr;
   ASSERT_EQ(GetDirect3DState().device->GetRenderTarget(0, &current), D3D_OK);
-  EXPECT_EQ(static_cast<void*>(current), GetGraphSurface(target, nullptr));
+  EXPECT_EQ(AsHandle(current), GetGraphSurface(target, nullptr));
   current->Release();
   PaintFilledBox(0, 0, 64, 32, ComposeColorCode(1, 2, 3));
   EXPECT_EQ(ReadPixel(5, 5), 0x010203u);
