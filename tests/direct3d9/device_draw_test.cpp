@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -240,6 +242,140 @@ TEST_F(DeviceDrawTest, ClearingTheTargetUsesTheBackgroundAndKeepsTheDrawArea) {
   PaintFilledBox(0, 0, 640, 480, ComposeColorCode(0, 200, 0));
   EXPECT_EQ(ReadPixel(15, 15), 0x00C800u);
   EXPECT_EQ(ReadPixel(25, 25), 0u);
+}
+
+// An unscaled graph at whole corners, upright, turned by quarter turns or
+// mirrored: each texel lands on one pixel of the box its corners span, and
+// nothing outside the box changes. A whole corner is a pixel centre carrying
+// a texel edge, so every pixel centre of the box lies on texel edges; the
+// quads' tie rule must put each on the texel whose pixel the box holds (with
+// no rule, 216 to 239 pixels of each 20 x 12 picture came out wrong).
+// The quarter turns take the blend-graph quad's strip when a blend graph is
+// set; upright, mirrored and half-turned corners are a stretched draw there.
+// A graph cut into several textures maps each piece's corners on its own.
+//
+// Such a picture cannot see a move of the corners up or left by less than a
+// pixel from their tie-settled place: every edge, of the box and of each
+// texel, lies on whole pixels, the tie rule puts the corners just above and
+// left of them, and no pixel centre crosses an edge until the move reaches a
+// whole pixel. A move down or right crosses every edge at once: half a pixel
+// made 252 or 260 pixels of each case wrong.
+constexpr int kTurnWidth = 20;
+constexpr int kTurnHeight = 12;
+
+// Each texel a colour of its own: red counts columns, green rows.
+uint32_t TurnTexel(int x, int y) {
+  return static_cast<uint32_t>(16 + 8 * x) << 16 | static_cast<uint32_t>(16 + 8 * y) << 8 | 0x40;
+}
+
+// Where a step across the image (u) and a step down it (v) go on the screen.
+struct QuarterTurn {
+  const char* name;
+  int ux, uy, vx, vy;
+};
+
+const QuarterTurn kQuarterTurns[] = {
+    {"upright", 1, 0, 0, 1},          {"turned a quarter", 0, 1, -1, 0},
+    {"turned a half", -1, 0, 0, -1},  {"turned three quarters", 0, -1, 1, 0},
+    {"mirrored across", -1, 0, 0, 1}, {"mirrored down", 1, 0, 0, -1},
+};
+
+struct Point {
+  int x, y;
+};
+
+// Image point (u, v) of the turn whose box has its top-left at (left, top).
+Point TurnPoint(const QuarterTurn& t, int left, int top, int u, int v) {
+  const int w = kTurnWidth, h = kTurnHeight;
+  const int x0 = left - std::min(0, w * t.ux) - std::min(0, h * t.vx);
+  const int y0 = top - std::min(0, w * t.uy) - std::min(0, h * t.vy);
+  return {x0 + u * t.ux + v * t.vx, y0 + u * t.uy + v * t.vy};
+}
+
+// Wrong pixels of the turn drawn with its box at (left, top), in a frame one
+// pixel wider than the box all round; the first is described.
+int WrongTurnPixels(const QuarterTurn& t, int graph, int left, int top, std::string* first) {
+  const int w = kTurnWidth, h = kTurnHeight;
+  // PutGraphQuad's corners run clockwise from the image's top-left.
+  const Point corner[4] = {TurnPoint(t, left, top, 0, 0), TurnPoint(t, left, top, w, 0),
+                           TurnPoint(t, left, top, w, h), TurnPoint(t, left, top, 0, h)};
+  if (PutGraphQuad(static_cast<float>(corner[0].x), static_cast<float>(corner[0].y),
+                   static_cast<float>(corner[1].x), static_cast<float>(corner[1].y),
+                   static_cast<float>(corner[2].x), static_cast<float>(corner[2].y),
+                   static_cast<float>(corner[3].x), static_cast<float>(corner[3].y), graph,
+                   0) != 0) {
+    *first = "the draw failed";
+    return -1;
+  }
+  const int boxWidth = t.ux != 0 ? w : h, boxHeight = t.ux != 0 ? h : w;
+  const int stride = boxWidth + 2;
+  const IntRect frame = {left - 1, top - 1, left + boxWidth + 1, top + boxHeight + 1};
+  // Texel (i, j) is the unit square from image point (i, j) to (i + 1, j + 1):
+  // one pixel, at the smaller of its two corners' coordinates.
+  std::vector<uint32_t> expected(stride * (boxHeight + 2), 0);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const Point a = TurnPoint(t, left, top, i, j), b = TurnPoint(t, left, top, i + 1, j + 1);
+      const int x = std::min(a.x, b.x) - frame.left, y = std::min(a.y, b.y) - frame.top;
+      expected[y * stride + x] = TurnTexel(i, j);
+    }
+  const std::vector<uint32_t> drawn = ReadArea(frame);
+  if (drawn.size() != expected.size()) {
+    *first = "the target could not be read";
+    return -1;
+  }
+  int wrong = 0;
+  for (size_t p = 0; p < drawn.size(); ++p) {
+    if (drawn[p] == expected[p] || wrong++ > 0) continue;
+    char text[100];
+    std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected %06x",
+                  frame.left + static_cast<int>(p % stride),
+                  frame.top + static_cast<int>(p / stride), drawn[p], expected[p]);
+    *first = text;
+  }
+  return wrong;
+}
+
+TEST_F(DeviceDrawTest, AnUnscaledQuadAtWholeCornersPutsEachTexelOnOnePixelOfItsBox) {
+  const int whole = MakeGraph(kTurnWidth, kTurnHeight, TurnTexel);
+  GetDirect3DState().userTextureSizeLimit = 16;
+  const int cut = MakeGraph(kTurnWidth, kTurnHeight, TurnTexel);
+  GetDirect3DState().userTextureSizeLimit = 0;
+  ASSERT_NE(whole, -1);
+  ASSERT_NE(cut, -1);
+  ASSERT_EQ(GetGraphRecord(cut)->drawPieceCount, 2);
+  DrawStateRecord& drawState = GetDrawState();
+  drawState.createBlendGraph = 1;
+  const int blend = CreateEmptyGraph(32, 32, 0);
+  drawState.createBlendGraph = 0;
+  GraphRecord* blendRecord = GetGraphRecord(blend);
+  ASSERT_NE(blendRecord, nullptr);
+  SOFTIMG& weights = blendRecord->original->image;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) weights.pixels[y * weights.body->pitch + x] = 255;
+  MarkGraphPixelsChanged(blendRecord->original);
+  const struct {
+    const char* name;
+    int graph;
+    bool blendGraph;
+  } paths[] = {{"one texture", whole, false},
+               {"two textures", cut, false},
+               {"one texture, blend graph", whole, true},
+               {"two textures, blend graph", cut, true}};
+  int top = 10;
+  for (const auto& path : paths) {
+    int left = 10;
+    for (const QuarterTurn& c : kQuarterTurns) {
+      // Every weight lets the graph through as it is.
+      if (path.blendGraph) SetBlendGraph(blend, 128, 1);
+      std::string first;
+      const int wrong = WrongTurnPixels(c, path.graph, left, top, &first);
+      if (path.blendGraph) SetBlendGraph(-1, 0, 0);
+      EXPECT_EQ(wrong, 0) << path.name << ", " << c.name << ": " << first;
+      left += 30;
+    }
+    top += 30;
+  }
 }
 
 // Draws graphs in several ways, a blend graph among them, and reads the area.
