@@ -45,6 +45,24 @@ int MakeGraph(int width, int height, Fn fn) {
   return CreateGraphFromPixels(pixels, X8R8G8B8Format());
 }
 
+// A 32 x 32 blend graph whose weights come from weight(x, y); -1 when it
+// cannot be made.
+template <typename Fn>
+int MakeBlendGraph(Fn weight) {
+  DrawStateRecord& drawState = GetDrawState();
+  drawState.createBlendGraph = 1;
+  const int blend = CreateEmptyGraph(32, 32, 0);
+  drawState.createBlendGraph = 0;
+  GraphRecord* record = GetGraphRecord(blend);
+  if (!record) return -1;
+  SOFTIMG& weights = record->original->image;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      weights.pixels[y * weights.body->pitch + x] = static_cast<uint8_t>(weight(x, y));
+  MarkGraphPixelsChanged(record->original);
+  return blend;
+}
+
 uint32_t Pattern(int x, int y) {
   return static_cast<uint32_t>(20 + (x * 37 + y * 11) % 220) << 16 |
          static_cast<uint32_t>(20 + (x * 5 + y * 53) % 220) << 8 |
@@ -344,16 +362,9 @@ TEST_F(DeviceDrawTest, AnUnscaledQuadAtWholeCornersPutsEachTexelOnOnePixelOfItsB
   ASSERT_NE(whole, -1);
   ASSERT_NE(cut, -1);
   ASSERT_EQ(GetGraphRecord(cut)->drawPieceCount, 2);
-  DrawStateRecord& drawState = GetDrawState();
-  drawState.createBlendGraph = 1;
-  const int blend = CreateEmptyGraph(32, 32, 0);
-  drawState.createBlendGraph = 0;
-  GraphRecord* blendRecord = GetGraphRecord(blend);
-  ASSERT_NE(blendRecord, nullptr);
-  SOFTIMG& weights = blendRecord->original->image;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) weights.pixels[y * weights.body->pitch + x] = 255;
-  MarkGraphPixelsChanged(blendRecord->original);
+  // Every weight lets the graph through as it is.
+  const int blend = MakeBlendGraph([](int, int) { return 255; });
+  ASSERT_NE(blend, -1);
   const struct {
     const char* name;
     int graph;
@@ -366,7 +377,6 @@ TEST_F(DeviceDrawTest, AnUnscaledQuadAtWholeCornersPutsEachTexelOnOnePixelOfItsB
   for (const auto& path : paths) {
     int left = 10;
     for (const QuarterTurn& c : kQuarterTurns) {
-      // Every weight lets the graph through as it is.
       if (path.blendGraph) SetBlendGraph(blend, 128, 1);
       std::string first;
       const int wrong = WrongTurnPixels(c, path.graph, left, top, &first);
@@ -396,16 +406,8 @@ std::vector<uint32_t> DrawGraphScene(int plain, int wide, int blend) {
 TEST_F(DeviceDrawTest, AfterARecoveryGraphsAndBuffersDrawAsBefore) {
   const int plain = MakeGraph(32, 32, Pattern);
   const int wide = MakeGraph(640, 40, Pattern);
-  DrawStateRecord& drawState = GetDrawState();
-  drawState.createBlendGraph = 1;
-  const int blend = CreateEmptyGraph(32, 32, 0);
-  drawState.createBlendGraph = 0;
-  GraphRecord* blendRecord = GetGraphRecord(blend);
-  ASSERT_NE(blendRecord, nullptr);
-  SOFTIMG& weights = blendRecord->original->image;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) weights.pixels[y * weights.body->pitch + x] = x < 16 ? 30 : 230;
-  MarkGraphPixelsChanged(blendRecord->original);
+  const int blend = MakeBlendGraph([](int x, int) { return x < 16 ? 30 : 230; });
+  ASSERT_NE(blend, -1);
   // A pixel shader: mov oC0, c0.
   const uint32_t shader[] = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
   const int shaderHandle = AddShaderRecord(0, shader, sizeof shader);
