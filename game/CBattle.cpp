@@ -179,7 +179,7 @@ void CBattle::UpdateFight(const CManipulator& keyboard) {
     }
   } else {
     for (int slot = 0; slot < kPartyMemberSlots; ++slot) {
-      if (CPlayerChar* member = Member(slot)) member->GetSprite()->SetEscapeAttempt(0);
+      if (CPlayerChar* member = Member(slot)) member->battle.escapeAttempt = 0;
     }
   }
 

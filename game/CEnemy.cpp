@@ -11,13 +11,7 @@
 #include "GameSettings.h"
 #include "Ombrel.h"
 
-int NumberDigitCount(int value) {
-  char text[16];
-  const int length = snprintf(text, sizeof text, "%d", value);
-  return length > 8 ? 8 : length;
-}
-
-CEnemy::CEnemy() : m_number(std::make_unique<CNumberAnimation>()) { visible = 1; }
+CEnemy::CEnemy() { visible = 1; }
 
 CEnemy::~CEnemy() = default;
 
@@ -47,7 +41,7 @@ void CEnemy::Draw() {
   if (darkened) SetBrightRGB(128, 128, 128);
   PutGraph(x + offsetX, y + offsetY, picture, 1);
   if (darkened) SetBrightRGB(255, 255, 255);
-  if (m_number) m_number->Draw();
+  number.Draw();
 }
 
 void CEnemy::Release() {
@@ -55,16 +49,12 @@ void CEnemy::Release() {
   picture = -1;
 }
 
-void CEnemy::SetNumberDisplay(std::unique_ptr<CNumberDisplay> number) {
-  m_number = std::move(number);
-}
-
 void CEnemy::Update() { UpdateWithSpeed(ReadDebugSetting("Battle", "EnemyATBSpeed", 0)); }
 
 void CEnemy::UpdateWithSpeed(int atbSpeed) {
   ++frameCounter;
   values.atbGauge = StepAtbGauge(values.atbGauge, frameCounter, atbSpeed);
-  if (m_number) m_number->Update();
+  number.Update();
   if (poseFrames == 0) return;
   const int remaining = --poseFrames;
   switch (pose) {
@@ -98,11 +88,9 @@ void CEnemy::Damage(int value) {
   if (values.hp <= 0 && value < 0) return;
   const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
   const int shown = magnitude > INT32_MAX ? INT32_MAX : static_cast<int>(magnitude);
-  if (m_number) {
-    const int digits = NumberDigitCount(shown);
-    m_number->Start(x + (pictureWidth - 8 * digits) / 2,
-                    y + pictureHeight - 12, shown, DamageNumberColour(value));
-  }
+  const int digits = NumberDigitCount(shown);
+  number.Start(x + (pictureWidth - 8 * digits) / 2, y + pictureHeight - 12, shown,
+               DamageNumberColour(value));
   int64_t hp = static_cast<int64_t>(values.hp) - value;
   if (hp < 0) hp = 0;
   if (hp > values.maxHp) hp = values.maxHp;
@@ -111,8 +99,7 @@ void CEnemy::Damage(int value) {
 }
 
 bool CEnemy::CheckVisible() {
-  const bool numberShown = m_number && m_number->IsVisible();
-  if (values.hp <= 0 && !numberShown) visible = 0;
+  if (values.hp <= 0 && !number.IsVisible()) visible = 0;
   return visible != 0;
 }
 

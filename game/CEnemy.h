@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CDrawable.h"
-#include "CNumberDisplay.h"
+#include "CNumberAnimation.h"
 
 class CPlayerParty;
 
@@ -61,6 +61,7 @@ class CEnemy : public CDrawable {
   int32_t darkened = 0;    // set on the blinking frames of an attack
   uint32_t frameCounter = 0;
   int32_t queued = 0;  // an action of this enemy is queued or running
+  CNumberAnimation number;  // its damage number, with no digits until the first damage
 
   // "enemy_NNN.png" of the enemy id from the enemy pictures folder; 1, or 0
   // after the error box when it does not load (the enemy then has no
@@ -71,10 +72,6 @@ class CEnemy : public CDrawable {
   void Draw() override;
   // Frees the picture.
   void Release() override;
-
-  // Replaces the damage number (tests record what is shown).
-  void SetNumberDisplay(std::unique_ptr<CNumberDisplay> number);
-  CNumberDisplay* GetNumberDisplay() const { return m_number.get(); }
 
   // One frame, with the gauge speed read from the settings file
   // ([Battle] EnemyATBSpeed, default 0) every time.
@@ -89,9 +86,6 @@ class CEnemy : public CDrawable {
   bool CheckVisible();
   // A random living member's slot, or -1 when none lives.
   int SelectTarget(const CPlayerParty& party) const;
-
- private:
-  std::unique_ptr<CNumberDisplay> m_number;
 };
 
 // A random living enemy's index in the battle's list, or -1 when none lives.

@@ -13,6 +13,12 @@ constexpr double kPi = 3.14159265;
 
 }  // namespace
 
+int NumberDigitCount(int value) {
+  char text[16];
+  const int length = snprintf(text, sizeof text, "%d", value);
+  return length > kNumberMaxDigits ? kNumberMaxDigits : length;
+}
+
 int NumberHopHeight(int framesLeft) {
   if (framesLeft <= kRestFrames) return 0;
   const double phase = (kNumberFrames - framesLeft) * kPi / kHopFrames;

@@ -7,15 +7,26 @@
 #include <stdint.h>
 
 #include "CDrawable.h"
-#include "CMemberSprite.h"
 #include "CNumberAnimation.h"
 
 class CPlayerChar;
 
+enum PlayerPose : int32_t {
+  POSE_IDLE = 0,
+  POSE_SLIDE_IN = 1,
+  POSE_ATTACK = 2,
+  POSE_RETURN = 3,
+  POSE_HIT = 4,
+  POSE_VICTORY = 5,
+  POSE_RUN_AWAY = 6,
+};
+
 constexpr int kBattleSpriteFrames = 18;
 constexpr int kBattleSpriteSize = 24;
+// The frame of a fallen member.
+constexpr int kFallenFrame = 13;
 
-class CPlayerBattle : public CDrawable, public CMemberSprite {
+class CPlayerBattle : public CDrawable {
  public:
   CPlayerBattle();
   ~CPlayerBattle() override;
@@ -49,16 +60,16 @@ class CPlayerBattle : public CDrawable, public CMemberSprite {
   int AddAtb(int gauge) const;
   int AddAtbWithSpeed(int gauge, int atbSpeed) const;
 
-  bool IsInBattle() const override;
+  // Damage numbers and the hit pose show only while the battle is the
+  // game's current mode.
+  bool IsInBattle() const;
   // Starts the number centred over the sprite.
-  void ShowNumber(int value, ColorCode colour) override;
-  void StartPose(PlayerPose newPose, int count, int newOffsetX, int newOffsetY) override;
-  void ShowFrame(int frame) override { frameIndex = frame; }
-  void SetPosition(int newX, int newY) override {
+  void ShowNumber(int value, ColorCode colour);
+  void StartPose(PlayerPose newPose, int count, int newOffsetX, int newOffsetY);
+  void SetPosition(int newX, int newY) {
     x = newX;
     y = newY;
   }
-  void SetEscapeAttempt(int flag) override { escapeAttempt = flag; }
 
  private:
   void ShowPoseFrame(int count);

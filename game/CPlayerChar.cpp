@@ -7,7 +7,7 @@
 #include "CGame.h"
 #include "CManipulator.h"
 #include "CMapManager.h"
-#include "CNumberDisplay.h"
+#include "CNumberAnimation.h"
 #include "CPlayerParty.h"
 
 namespace {
@@ -185,15 +185,15 @@ int CPlayerChar::Unequip(int slot) {
 
 void CPlayerChar::Damage(int value) {
   if (hp <= 0 && value < 0) return;
-  if (m_sprite != nullptr && m_sprite->IsInBattle()) {
+  if (battle.IsInBattle()) {
     const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-    m_sprite->ShowNumber(ClampToInt(magnitude, 0, INT32_MAX), DamageNumberColour(value));
-    if (hp > 0) m_sprite->StartPose(POSE_HIT, kHitPoseFrames, kHitPoseOffsetX, 0);
+    battle.ShowNumber(ClampToInt(magnitude, 0, INT32_MAX), DamageNumberColour(value));
+    if (hp > 0) battle.StartPose(POSE_HIT, kHitPoseFrames, kHitPoseOffsetX, 0);
   }
   const int64_t left = static_cast<int64_t>(hp) - value;
   if (left <= 0) {
     hp = 0;
-    if (m_sprite != nullptr) m_sprite->ShowFrame(kFallenFrame);
+    battle.frameIndex = kFallenFrame;
   } else {
     hp = ClampToInt(left, 0, params.maxHp);
   }

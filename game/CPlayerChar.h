@@ -8,7 +8,6 @@
 
 #include "BattleAction.h"
 #include "CCharacterObject.h"
-#include "CMemberSprite.h"
 #include "CPlayerBattle.h"
 #include "GameData.h"
 
@@ -65,13 +64,10 @@ class CPlayerChar : public CCharacterObject {
   ItemData equipment[kEquipSlotCount] = {};
   int32_t commands[kMemberCommandCount] = {};
 
-  // The member's own battle sprite; its frame counter paces the member's time
-  // gauge. What the member shows of itself (numbers, poses, frames) goes to
-  // GetSprite, which is this sprite unless a test puts a recorder in its
-  // place (not owned then); the gauge never asks which one it is.
+  // The member's battle sprite: what the member shows of itself in a battle
+  // (place, poses, frames, damage numbers); its frame counter paces the
+  // member's time gauge.
   CPlayerBattle battle;
-  void SetSprite(CMemberSprite* sprite) { m_sprite = sprite; }
-  CMemberSprite* GetSprite() const { return m_sprite; }
 
   // Fills a new member of the party: level 1 from its level table, its name,
   // full HP and MP, the commands fight and item, its field sprite at the
@@ -111,8 +107,6 @@ class CPlayerChar : public CCharacterObject {
   void CalcParamInto(CharParams* out, const ItemData* const slots[kEquipSlotCount],
                      int candidateSlot) const;
   bool LevelUpOnce();
-
-  CMemberSprite* m_sprite = &battle;
 };
 
 // The name of a character number: 1 "ディノ", 2 "マリア", 3 "ミリア", 4 "ジャックス",

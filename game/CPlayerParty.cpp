@@ -174,23 +174,22 @@ void CPlayerParty::SetBattlePosition() {
   for (int i = 0; i < kPartyMemberSlots; ++i) {
     CPlayerChar* member = m_members[i].get();
     if (member == nullptr) continue;
-    CMemberSprite* sprite = member->GetSprite();
-    if (sprite == nullptr) continue;
-    sprite->SetEscapeAttempt(0);
+    CPlayerBattle& sprite = member->battle;
+    sprite.escapeAttempt = 0;
     // The front row stands 30 pixels nearer the enemies on the left.
-    sprite->SetPosition((member->backRow != 0 ? kBattleBackX : kBattleFrontX) + 5 * i, 45 + 30 * i);
-    if (member->hp > 0) sprite->StartPose(POSE_SLIDE_IN, kSlideInFrames, kSlideInOffsetX, 0);
+    sprite.SetPosition((member->backRow != 0 ? kBattleBackX : kBattleFrontX) + 5 * i, 45 + 30 * i);
+    if (member->hp > 0) sprite.StartPose(POSE_SLIDE_IN, kSlideInFrames, kSlideInOffsetX, 0);
   }
 }
 
 int CPlayerParty::TryEscape() {
   const int roll = static_cast<int>(static_cast<uint32_t>(GetRandomInt(99999)) % 240u);
   for (const std::unique_ptr<CPlayerChar>& member : m_members) {
-    if (!member || member->GetSprite() == nullptr) continue;
+    if (!member) continue;
     if (roll == 0) {
-      if (member->hp > 0) member->GetSprite()->StartPose(POSE_RUN_AWAY, kRunAwayFrames, 0, 0);
+      if (member->hp > 0) member->battle.StartPose(POSE_RUN_AWAY, kRunAwayFrames, 0, 0);
     } else {
-      member->GetSprite()->SetEscapeAttempt(1);
+      member->battle.escapeAttempt = 1;
     }
   }
   return roll == 0 ? 1 : 0;

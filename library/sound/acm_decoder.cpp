@@ -123,48 +123,37 @@ void AdvanceParkedConversion(SoundDecoder* decoder) {
 
 }  // namespace
 
-int OpenAcmWavDecoder(SoundDecoder* decoder) {
-  if (!IsAcmCodecReady()) return -1;
-  WaveChunks chunks;
-  if (FindWaveChunks(decoder->stream, &chunks) != 0 || chunks.dataBytes <= 0) return -1;
+int OpenAcmWavDecoder(SoundDecoder* decoder, const WaveFile& wave) {
+  if (!IsAcmCodecReady() || wave.dataBytes <= 0) return -1;
   AcmDecoderState& acm = decoder->acm;
-  const int formatBytes = chunks.formatBytes > static_cast<int>(sizeof(WaveFormat))
-                              ? chunks.formatBytes
+  const WaveFormat& format = wave.format.format;
+  const int formatBytes = wave.formatBytes > static_cast<int>(sizeof(WaveFormat))
+                              ? wave.formatBytes
                               : static_cast<int>(sizeof(WaveFormat));
   acm.sourceFormat = AllocZeroed(formatBytes);
   if (!acm.sourceFormat) return -1;
-  WaveFormatRecord head;
-  if (!SeekSource(decoder->stream, chunks.formatOffset, 0) ||
-      !ReadSourceBytes(decoder->stream, acm.sourceFormat,
-                       static_cast<size_t>(chunks.formatBytes)) ||
-      ReadWaveFormatRecord(decoder->stream, chunks, &head) != 0) {
+  if (!SeekSource(decoder->stream, wave.formatOffset, 0) ||
+      !ReadSourceBytes(decoder->stream, acm.sourceFormat, static_cast<size_t>(wave.formatBytes))) {
     return FailOpen(decoder);
   }
-  // The codec is handed only a record the validity test takes: some of the
-  // platform's converters end the process on one that disagrees with itself.
-  if (!IsValidWaveFormat(head)) return FailOpen(decoder);
   // A 16-byte PCM record is completed like the PCM opener does; any other
   // record goes to the codec as the file has it.
-  if (head.format.formatTag == kWaveFormatPcm) {
-    memcpy(acm.sourceFormat, &head.format, sizeof head.format);
-  }
-  WaveFormat stored;
-  memcpy(&stored, acm.sourceFormat, sizeof stored);
-  acm.data = AllocZeroed(chunks.dataBytes);
-  if (!acm.data || !SeekSource(decoder->stream, chunks.dataOffset, 0) ||
-      !ReadSourceBytes(decoder->stream, acm.data, static_cast<size_t>(chunks.dataBytes)) ||
-      !SeekSource(decoder->stream, chunks.dataOffset, 0)) {
+  if (format.formatTag == kWaveFormatPcm) memcpy(acm.sourceFormat, &format, sizeof format);
+  acm.data = AllocZeroed(wave.dataBytes);
+  if (!acm.data || !SeekSource(decoder->stream, wave.dataOffset, 0) ||
+      !ReadSourceBytes(decoder->stream, acm.data, static_cast<size_t>(wave.dataBytes)) ||
+      !SeekSource(decoder->stream, wave.dataOffset, 0)) {
     return FailOpen(decoder);
   }
-  acm.dataBytes = chunks.dataBytes;
+  acm.dataBytes = wave.dataBytes;
   // A chunk always holds at least one whole compressed block, or a codec
   // converting whole blocks only would see none and end the sound.
-  acm.chunkBytes = stored.blockAlign > kChunkBytes ? stored.blockAlign : kChunkBytes;
+  acm.chunkBytes = format.blockAlign > kChunkBytes ? format.blockAlign : kChunkBytes;
   acm.totalSamples = -1;
-  decoder->formatChunkOffset = chunks.formatOffset;
-  decoder->formatChunkBytes = chunks.formatBytes;
-  decoder->dataOffset = chunks.dataOffset;
-  decoder->dataBytes = chunks.dataBytes;
+  decoder->formatChunkOffset = wave.formatOffset;
+  decoder->formatChunkBytes = wave.formatBytes;
+  decoder->dataOffset = wave.dataOffset;
+  decoder->dataBytes = wave.dataBytes;
   if (StartConversions(decoder, 0) != 0) return FailOpen(decoder);
   return 0;
 }
@@ -204,9 +193,6 @@ int OpenMp3Decoder(SoundDecoder* decoder) {
   format.blockSize = static_cast<uint16_t>(first.frameBytes);
   format.framesPerBlock = 1;
   format.codecDelay = kMpegLayer3CodecDelay;
-  if (!IsValidWaveFormat(WaveFormatRecord{format.wave, format.id, sizeof format})) {
-    return FailOpen(decoder);
-  }
   memcpy(acm.sourceFormat, &format, sizeof format);
 
   decoder->dataOffset = scan.firstFrameOffset;

@@ -6,31 +6,37 @@
 
 #include "sound/sound_decoder.h"
 
-// Where the chunks of a RIFF/WAVE file lie.
-struct WaveChunks {
+// A RIFF/WAVE file as one walk of its chunks finds it.
+struct WaveFile {
   int formatOffset;
   int formatBytes;
-  int dataOffset;
+  int dataOffset;  // -1 without a data chunk
   int dataBytes;
+  // "fmt " is the first chunk, or follows one "bext", and "data" follows
+  // it: the WAV openers read the file. Any other layout goes on to the
+  // later openers as the file holds it.
+  bool openersRead;
+  // The format record as its reader takes it: a 16-byte PCM record that the
+  // WAV openers read is completed as they complete it (bits per sample from
+  // the block align), any other record is as the file holds it.
+  WaveFormatRecord format;
 };
 
-// Walks the RIFF/WAVE chunks from offset 0: "fmt " first (or after one
-// "bext"), then chunks up to "data". -1 for anything else or a format chunk
-// shorter than 16 bytes. A data chunk that runs past the end of the stream
-// holds the bytes that are there.
-int FindWaveChunks(const SourceStream& stream, WaveChunks* out);
-// Reads the format chunk into out (at most 18 bytes, zero-filled); a 16-byte
-// chunk gets its bits per sample from the block align and no extra bytes.
-int ReadWaveFormatChunk(const SourceStream& stream, const WaveChunks& chunks, WaveFormat* out);
+// Walks the chunks of a RIFF (or RF64) WAVE file from offset 0 to its first
+// "fmt " chunk and its "data" chunk, wherever they stand. -1 for anything
+// else, and for a format chunk shorter than 16 bytes or running past the end
+// of the stream. A data chunk that runs past the end of the stream holds the
+// bytes that are there.
+int ReadWaveFile(const SourceStream& stream, WaveFile* out);
 
-// The format chunk as IsValidWaveFormat takes it (completed as above).
-int ReadWaveFormatRecord(const SourceStream& stream, const WaveChunks& chunks,
-                         WaveFormatRecord* out);
-
-int OpenWavPcmDecoder(SoundDecoder* decoder);
+// The WAV openers take a file whose openersRead is set and whose format
+// IsValidWaveFormat has taken: they divide by its fields unchecked, and some
+// of the platform's converters end the process on a record that disagrees
+// with itself.
+int OpenWavPcmDecoder(SoundDecoder* decoder, const WaveFile& wave);
 int DecodeWavPcmBlock(SoundDecoder* decoder);
 
-int OpenAcmWavDecoder(SoundDecoder* decoder);
+int OpenAcmWavDecoder(SoundDecoder* decoder, const WaveFile& wave);
 int OpenMp3Decoder(SoundDecoder* decoder);
 int DecodeAcmBlock(SoundDecoder* decoder);
 // Moves the main conversion to the PCM byte target (always forward after it

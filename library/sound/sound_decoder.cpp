@@ -15,11 +15,6 @@ namespace {
 // have to convert to get there.
 constexpr int kSeekTolerance = 16;
 
-struct Opener {
-  int maskBit;
-  int (*open)(SoundDecoder* decoder);
-};
-
 // An Ogg stream whose first page opens a Vorbis stream: the capture
 // pattern, a 27-byte page header with one lacing value, then the Vorbis
 // identification header.
@@ -35,21 +30,36 @@ bool IsOggVorbisData(const SourceStream& stream) {
   return vorbis;
 }
 
-// Ogg Vorbis data the Vorbis opener refused goes to no fallback: under Wine
-// the media graph's parser can wait for ever on one cut in its headers, and
-// the graph thread that the bounded conversion then leaves behind stays for
-// the life of the process (and brought Wine down at the process's exit).
 int OpenWithFallback(SoundDecoder* decoder) {
   const SoundDecoderOpener opener = GetSoundSystemState().fallbackOpener;
-  if (!opener || IsOggVorbisData(decoder->stream)) return -1;
-  return opener(decoder);
+  return opener ? opener(decoder) : -1;
 }
 
-constexpr Opener kOpeners[] = {
-    {kDecoderMaskWavPcm, OpenWavPcmDecoder},  {kDecoderMaskAcmWav, OpenAcmWavDecoder},
-    {kDecoderMaskOgg, OpenOggDecoder},        {kDecoderMaskMp3, OpenMp3Decoder},
-    {kDecoderMaskFallback, OpenWithFallback},
-};
+// Tries the openers in order on a copy of base; the first that takes the
+// data wins. wave is the chunk walk's result when the WAV openers read the
+// file, else null.
+int OpenFirstTaker(const SoundDecoder& base, const WaveFile* wave, SoundDecoder* decoder) {
+  const int mask = GetSoundSystemState().decoderDisableMask;
+  auto opens = [&](int maskBit, auto open) {
+    if (mask & maskBit) return false;
+    *decoder = base;
+    SeekSource(base.stream, 0, 0);
+    return open() == 0;
+  };
+  if (wave && opens(kDecoderMaskWavPcm, [&] { return OpenWavPcmDecoder(decoder, *wave); })) return 0;
+  if (wave && opens(kDecoderMaskAcmWav, [&] { return OpenAcmWavDecoder(decoder, *wave); })) return 0;
+  if (opens(kDecoderMaskOgg, [&] { return OpenOggDecoder(decoder); })) return 0;
+  if (opens(kDecoderMaskMp3, [&] { return OpenMp3Decoder(decoder); })) return 0;
+  // Vorbis data that the Vorbis opener tried and refused goes to no
+  // fallback: under Wine the media graph's parser can wait for ever on one
+  // cut in its headers, and the graph thread that the bounded conversion
+  // then leaves behind stays for the life of the process (and brought Wine
+  // down at the process's exit). With that opener switched off, the graph
+  // decodes Vorbis like anything else.
+  if (!(mask & kDecoderMaskOgg) && IsOggVorbisData(base.stream)) return -1;
+  if (opens(kDecoderMaskFallback, [&] { return OpenWithFallback(decoder); })) return 0;
+  return -1;
+}
 
 void FreeKindState(SoundDecoder* decoder) {
   switch (decoder->kind) {
@@ -100,20 +110,6 @@ void LogRefusedFormat(const WaveFormat& f) {
       f.blockAlign, static_cast<unsigned>(f.avgBytesPerSec));
 }
 
-// A RIFF/WAVE file whose format record the validity test refuses goes to no
-// opener at all: each would hand the record, or the whole file, to a codec.
-// Data the chunk walk does not take for a WAV is left to the openers.
-bool IsRefusedWaveFile(const SourceStream& stream) {
-  WaveChunks chunks;
-  WaveFormatRecord record;
-  if (FindWaveChunks(stream, &chunks) != 0 || ReadWaveFormatRecord(stream, chunks, &record) != 0 ||
-      IsValidWaveFormat(record)) {
-    return false;
-  }
-  LogRefusedFormat(record.format);
-  return true;
-}
-
 }  // namespace
 
 int SetSoundDecoderFallbackOpener(SoundDecoderOpener opener) {
@@ -122,26 +118,21 @@ int SetSoundDecoderFallbackOpener(SoundDecoderOpener opener) {
 }
 
 int OpenSoundDecoder(const SourceStream* stream, SoundDecoder* decoder) {
-  const SoundSystemState& state = GetSoundSystemState();
   SoundDecoder base = {};
-  base.useOldVorbisFile = state.movieAudio;
+  base.useOldVorbisFile = GetSoundSystemState().movieAudio;
   base.stream = *stream;
   base.loopStartBytes = 0;
-  bool opened = false;
-  if (IsRefusedWaveFile(base.stream)) {
+  // A RIFF/WAVE file's format is tested once, wherever its chunk stands and
+  // whichever opener or the media graph would read it: a record the test
+  // refuses reaches no codec.
+  WaveFile wave;
+  const bool isWave = ReadWaveFile(base.stream, &wave) == 0;
+  if (isWave && !IsValidWaveFormat(wave.format)) {
+    LogRefusedFormat(wave.format.format);
     *decoder = SoundDecoder{};
     return -1;
   }
-  for (const Opener& opener : kOpeners) {
-    if (state.decoderDisableMask & opener.maskBit) continue;
-    *decoder = base;
-    SeekSource(base.stream, 0, 0);
-    if (opener.open(decoder) == 0) {
-      opened = true;
-      break;
-    }
-  }
-  if (!opened) {
+  if (OpenFirstTaker(base, isWave && wave.openersRead ? &wave : nullptr, decoder) != 0) {
     *decoder = SoundDecoder{};
     return -1;
   }

@@ -37,96 +37,94 @@ int64_t NextChunk(int64_t position, uint32_t size) {
   return position + kChunkHeaderBytes + size + (size & 1);
 }
 
-}  // namespace
-
-int FindWaveChunks(const SourceStream& stream, WaveChunks* out) {
-  int streamBytes = 0;
-  if (!SeekSource(stream, 0, 0) || !CountSourceBytesLeft(stream, &streamBytes)) return -1;
-  uint8_t riff[12];
-  if (!ReadSourceBytes(stream, riff, sizeof riff) || memcmp(riff, "RIFF", 4) != 0 ||
-      memcmp(riff + 8, "WAVE", 4) != 0) {
-    return -1;
-  }
-  int64_t position = sizeof riff;
-  ChunkHeader header;
-  if (!ReadChunkHeader(stream, position, streamBytes, &header)) return -1;
-  if (IsChunk(header, "bext")) {
-    position = NextChunk(position, header.size);
-    if (!ReadChunkHeader(stream, position, streamBytes, &header)) return -1;
-  }
-  if (!IsChunk(header, "fmt ") || header.size < kPcmFormatBytes ||
-      position + kChunkHeaderBytes + header.size > streamBytes) {
-    return -1;
-  }
-  WaveChunks chunks = {};
-  chunks.formatOffset = static_cast<int>(position + kChunkHeaderBytes);
-  chunks.formatBytes = static_cast<int>(header.size);
-  for (;;) {
-    position = NextChunk(position, header.size);
-    if (!ReadChunkHeader(stream, position, streamBytes, &header)) return -1;
-    if (IsChunk(header, "data")) break;
-  }
-  // A data chunk that runs past the end of the file (a cut file, or one
-  // written as a stream, whose data size stays 0xFFFFFFFF) holds the bytes
-  // that are there.
-  const int64_t present = streamBytes - (position + kChunkHeaderBytes);
-  chunks.dataOffset = static_cast<int>(position + kChunkHeaderBytes);
-  chunks.dataBytes = static_cast<int>(header.size < present ? header.size : present);
-  *out = chunks;
-  return 0;
+bool IsWaveHeader(const uint8_t* head) {
+  return (memcmp(head, "RIFF", 4) == 0 || memcmp(head, "RF64", 4) == 0) &&
+         memcmp(head + 8, "WAVE", 4) == 0;
 }
 
-int ReadWaveFormatChunk(const SourceStream& stream, const WaveChunks& chunks, WaveFormat* out) {
-  WaveFormat format = {};
-  const int bytes = chunks.formatBytes < static_cast<int>(sizeof format)
-                        ? chunks.formatBytes
-                        : static_cast<int>(sizeof format);
-  if (!SeekSource(stream, chunks.formatOffset, 0) ||
-      !ReadSourceBytes(stream, &format, static_cast<size_t>(bytes))) {
-    return -1;
-  }
-  if (chunks.formatBytes == kPcmFormatBytes) {
-    format.bitsPerSample =
-        format.channels ? static_cast<uint16_t>(format.blockAlign / format.channels * 8) : 0;
-    format.extraSize = 0;
-  }
-  *out = format;
-  return 0;
-}
-
-int ReadWaveFormatRecord(const SourceStream& stream, const WaveChunks& chunks,
+// The format chunk's record (at most 18 bytes, zero-filled), its first extra
+// word and its length; a 16-byte PCM record completed when asked.
+int ReadWaveFormatRecord(const SourceStream& stream, int offset, int bytes, bool complete,
                          WaveFormatRecord* out) {
   WaveFormatRecord record = {};
-  if (ReadWaveFormatChunk(stream, chunks, &record.format) != 0) return -1;
-  record.bytes = chunks.formatBytes;
+  record.bytes = bytes;
+  WaveFormat& format = record.format;
+  const int head = bytes < static_cast<int>(sizeof format) ? bytes : static_cast<int>(sizeof format);
+  if (!SeekSource(stream, offset, 0) ||
+      !ReadSourceBytes(stream, &format, static_cast<size_t>(head))) {
+    return -1;
+  }
   uint8_t word[2];
-  if (chunks.formatBytes >= static_cast<int>(sizeof(WaveFormat) + sizeof word)) {
-    if (!SeekSource(stream, chunks.formatOffset + static_cast<int>(sizeof(WaveFormat)), 0) ||
-        !ReadSourceBytes(stream, word, sizeof word)) {
-      return -1;
-    }
+  if (bytes >= static_cast<int>(sizeof format + sizeof word)) {
+    if (!ReadSourceBytes(stream, word, sizeof word)) return -1;
     record.firstExtraWord = static_cast<uint16_t>(word[0] | word[1] << 8);
+  }
+  if (complete && bytes == kPcmFormatBytes && format.formatTag == kWaveFormatPcm) {
+    format.bitsPerSample =
+        format.channels ? static_cast<uint16_t>(format.blockAlign / format.channels * 8) : 0;
   }
   *out = record;
   return 0;
 }
 
-int OpenWavPcmDecoder(SoundDecoder* decoder) {
-  WaveChunks chunks;
-  WaveFormatRecord record;
-  if (FindWaveChunks(decoder->stream, &chunks) != 0 ||
-      ReadWaveFormatRecord(decoder->stream, chunks, &record) != 0 ||
-      record.format.formatTag != kWaveFormatPcm || !IsValidWaveFormat(record) ||
-      !SeekSource(decoder->stream, chunks.dataOffset, 0)) {
+}  // namespace
+
+int ReadWaveFile(const SourceStream& stream, WaveFile* out) {
+  int streamBytes = 0;
+  uint8_t head[12];
+  if (!SeekSource(stream, 0, 0) || !CountSourceBytesLeft(stream, &streamBytes) ||
+      !ReadSourceBytes(stream, head, sizeof head) || !IsWaveHeader(head)) {
     return -1;
   }
-  const WaveFormat& format = record.format;
+  WaveFile wave = {};
+  wave.formatOffset = -1;
+  wave.dataOffset = -1;
+  bool formatLeads = false;
+  bool bextFirst = false;
+  int64_t position = sizeof head;
+  ChunkHeader header;
+  for (int index = 0; (wave.formatOffset < 0 || wave.dataOffset < 0) &&
+                      ReadChunkHeader(stream, position, streamBytes, &header);
+       ++index) {
+    const int64_t body = position + kChunkHeaderBytes;
+    if (IsChunk(header, "fmt ") && wave.formatOffset < 0) {
+      if (header.size < kPcmFormatBytes || body + header.size > streamBytes) return -1;
+      wave.formatOffset = static_cast<int>(body);
+      wave.formatBytes = static_cast<int>(header.size);
+      formatLeads = index == 0 || (index == 1 && bextFirst);
+    } else if (IsChunk(header, "data") && wave.dataOffset < 0) {
+      // A data chunk that runs past the end of the file (a cut file, or one
+      // written as a stream, whose data size stays 0xFFFFFFFF) holds the
+      // bytes that are there.
+      const int64_t present = streamBytes - body;
+      wave.dataOffset = static_cast<int>(body);
+      wave.dataBytes = static_cast<int>(header.size < present ? header.size : present);
+    }
+    if (index == 0) bextFirst = IsChunk(header, "bext");
+    position = NextChunk(position, header.size);
+  }
+  if (wave.formatOffset < 0) return -1;
+  wave.openersRead =
+      memcmp(head, "RIFF", 4) == 0 && formatLeads && wave.dataOffset > wave.formatOffset;
+  if (ReadWaveFormatRecord(stream, wave.formatOffset, wave.formatBytes, wave.openersRead,
+                           &wave.format) != 0) {
+    return -1;
+  }
+  *out = wave;
+  return 0;
+}
+
+int OpenWavPcmDecoder(SoundDecoder* decoder, const WaveFile& wave) {
+  const WaveFormat& format = wave.format.format;
+  if (format.formatTag != kWaveFormatPcm || !SeekSource(decoder->stream, wave.dataOffset, 0)) {
+    return -1;
+  }
   decoder->outFormat = format;
-  decoder->formatChunkOffset = chunks.formatOffset;
-  decoder->formatChunkBytes = chunks.formatBytes;
-  decoder->dataOffset = chunks.dataOffset;
+  decoder->formatChunkOffset = wave.formatOffset;
+  decoder->formatChunkBytes = wave.formatBytes;
+  decoder->dataOffset = wave.dataOffset;
   // Whole sample frames only: a cut file's last partial frame is not sound.
-  decoder->dataBytes = chunks.dataBytes - chunks.dataBytes % format.blockAlign;
+  decoder->dataBytes = wave.dataBytes - wave.dataBytes % format.blockAlign;
   decoder->blockBytes = static_cast<int>(format.avgBytesPerSec);
   decoder->kind = kDecoderWavPcm;
   return 0;

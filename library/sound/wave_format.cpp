@@ -15,9 +15,6 @@ constexpr int kPcmRecordBytes = 16;
 // first sample, then 4-bit samples in 4-byte words per channel.
 constexpr uint16_t kImaBits = 4;
 constexpr int kImaHeaderBytesPerChannel = 4;
-// The average bytes an encoder writes are rounded; further off than this
-// they describe another stream.
-constexpr uint32_t kImaAverageSlackDivisor = 100;
 
 // MPEG layer 3 (MPEGLAYER3WAVEFORMAT): 12 extra bytes, the rates of MPEG-1,
 // MPEG-2 and MPEG 2.5, and 320 kbit/s at most.
@@ -51,13 +48,13 @@ bool IsValidImaAdpcm(const WaveFormatRecord& record) {
       f.blockAlign <= kImaHeaderBytesPerChannel * f.channels || f.blockAlign % wordBytes != 0) {
     return false;
   }
+  // The codec sizes its output from the samples per block. Encoders write
+  // their bit rate as the average bytes (ffmpeg 16000 whatever the block
+  // gives), so those only have to be non-zero and bounded like every
+  // format's: the media graph's parser times the data by them.
   const int samplesPerBlock =
       (f.blockAlign - kImaHeaderBytesPerChannel * f.channels) * 8 / wordBytes + 1;
-  if (record.firstExtraWord != samplesPerBlock) return false;
-  const uint32_t expected =
-      static_cast<uint32_t>(uint64_t{f.samplesPerSec} * f.blockAlign / samplesPerBlock);
-  const uint32_t slack = expected / kImaAverageSlackDivisor + 1;
-  return f.avgBytesPerSec + slack >= expected && f.avgBytesPerSec <= expected + slack;
+  return record.firstExtraWord == samplesPerBlock;
 }
 
 bool IsValidMpegLayer3(const WaveFormat& f) {

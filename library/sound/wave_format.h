@@ -35,15 +35,18 @@ struct WaveFormatRecord {
 };
 
 // The one test of a format before any codec, device buffer or sum sees it:
-// channels, rate, bits, block align and average bytes non-zero, bounded and
-// consistent with what the format tag needs (PCM: whole bytes per sample,
-// block align and average bytes as they follow from channels and bits; IMA
-// ADPCM: 4-bit, one or two channels, blocks of whole 4-byte words whose
-// samples per block the extra word states; MPEG layer 3: one or two
-// channels at an MPEG rate, at most 320 kbit/s, with its 12 extra bytes).
-// A tag it does not know gets the checks every format needs. Every field
-// that is divided by or sizes a one-second block is non-zero and bounded, so
-// a malformed header cannot cause a division by zero or a huge allocation.
+// what a file must have to be decoded and sized safely, and no more.
+// Channels, rate, block align and average bytes non-zero and bounded, extra
+// bytes within the record, and what the format tag needs besides (PCM: whole
+// bytes per sample, block align and average bytes as they follow from
+// channels and bits; IMA ADPCM: 4-bit, one or two channels, blocks of whole
+// 4-byte words whose samples per block the extra word states; MPEG layer 3:
+// one or two channels at an MPEG rate, at most 320 kbit/s, with its 12 extra
+// bytes). A compressed format's average bytes need not agree with its block:
+// nothing is sized from them, and encoders write a bit rate there. A tag it
+// does not know gets the checks every format needs. Every field that is
+// divided by or sizes a one-second block is non-zero and bounded, so a
+// malformed header cannot cause a division by zero or a huge allocation.
 bool IsValidWaveFormat(const WaveFormatRecord& record);
 // The same for a PCM format that a decoder hands out (its extra bytes are
 // not looked at).

@@ -1,5 +1,5 @@
-// The platform-free parts of sound file reading: the RIFF/WAVE chunk walk and
-// format chunk, and the MPEG audio frame scan.
+// The platform-free parts of sound file reading: the RIFF/WAVE chunk walk,
+// its format record and the format test, and the MPEG audio frame scan.
 #include <stdint.h>
 
 #include "Ombrel.h"
@@ -12,11 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryStream* memory = OpenMemoryStream(data, static_cast<int>(size));
   if (memory == nullptr) return 0;
   const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
-  WaveChunks chunks{};
-  if (FindWaveChunks(stream, &chunks) == 0) {
-    WaveFormat format{};
-    ReadWaveFormatChunk(stream, chunks, &format);
-  }
+  WaveFile wave{};
+  if (ReadWaveFile(stream, &wave) == 0) IsValidWaveFormat(wave.format);
   CloseMemoryStream(memory);
   MpegAudioScan scan{};
   ScanMpegAudioImage(data, static_cast<int>(size), &scan);

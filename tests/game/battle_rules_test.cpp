@@ -93,25 +93,6 @@ TEST(BattleRulesTest, GaugeStepsBySpeedSetting) {
   EXPECT_EQ(StepAtbGauge(150, 12, 0), 100);
 }
 
-class NumberRecorder : public CNumberDisplay {
- public:
-  explicit NumberRecorder(std::vector<std::string>* log) : m_log(log) {}
-  void Start(int x, int y, int value, ColorCode colour) override {
-    m_log->push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(value) +
-                     (colour == ComposeColorCode(96, 255, 96) ? " green" : " white"));
-    frames = 50;
-  }
-  void Update() override {
-    if (frames > 0) --frames;
-  }
-  void Draw() override {}
-  bool IsVisible() const override { return frames > 0; }
-  int frames = 0;
-
- private:
-  std::vector<std::string>* m_log;
-};
-
 class EnemyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,13 +101,17 @@ class EnemyTest : public ::testing::Test {
     enemy.y = 40;
     enemy.pictureWidth = 64;
     enemy.pictureHeight = 48;
-    auto number = std::make_unique<NumberRecorder>(&numbers);
-    recorder = number.get();
-    enemy.SetNumberDisplay(std::move(number));
+  }
+  // The enemy's own damage number while it shows: "x,y digits colour".
+  std::string Number() const {
+    const CNumberAnimation& number = enemy.number;
+    if (number.visible == 0 || number.digitCount == 0) return "none";
+    std::string digits;
+    for (int i = 0; i < number.digitCount; ++i) digits += static_cast<char>('0' + number.digits[i]);
+    return std::to_string(number.baseX) + "," + std::to_string(number.baseY) + " " + digits +
+           (number.colour == ComposeColorCode(96, 255, 96) ? " green" : " white");
   }
   CEnemy enemy;
-  std::vector<std::string> numbers;
-  NumberRecorder* recorder = nullptr;
 };
 
 TEST_F(EnemyTest, DefaultGaugeFillsFromFortyInThreeHundredSixtyFrames) {
@@ -162,26 +147,32 @@ TEST_F(EnemyTest, SlideInMovesTwoPixelsAFrameFromTheLeft) {
 }
 
 TEST_F(EnemyTest, DamageCentresTheNumberAndClampsHitPoints) {
+  EXPECT_EQ(Number(), "none");
+  // A 3-digit number on a 64 pixel wide picture starts 20 pixels in, 12
+  // above the picture's foot.
   enemy.Damage(123);
   EXPECT_EQ(enemy.values.hp, 0);
-  enemy.Damage(-10);  // a defeated enemy is not healed and shows no number
+  EXPECT_EQ(Number(), "120,76 123 white");
+  enemy.Damage(-10);  // a defeated enemy is not healed and shows no new number
   EXPECT_EQ(enemy.values.hp, 0);
-  EXPECT_EQ(numbers, std::vector<std::string>{"120,76 123 white"});
+  EXPECT_EQ(Number(), "120,76 123 white");
 
   enemy.values.hp = 45;
-  numbers.clear();
   enemy.Damage(-9);
   EXPECT_EQ(enemy.values.hp, 50);
-  enemy.Damage(INT_MIN);
+  EXPECT_EQ(Number(), "128,76 9 green");
+  enemy.Damage(INT_MIN);  // 2147483647 shown by its first eight digits
   EXPECT_EQ(enemy.values.hp, 50);
-  EXPECT_EQ(numbers, (std::vector<std::string>{"128,76 9 green", "100,76 2147483647 green"}));
+  EXPECT_EQ(Number(), "100,76 21474836 green");
 }
 
 TEST_F(EnemyTest, DefeatedEnemyVanishesAfterItsLastNumber) {
+  // The number counts its 50 frames down and is hidden by the update that
+  // finds none left; the enemy stays until then.
   enemy.Damage(50);
-  for (int frame = 0; frame < 49; ++frame) {
+  for (int frame = 1; frame <= kNumberFrames; ++frame) {
     enemy.UpdateWithSpeed(0);
-    ASSERT_TRUE(enemy.CheckVisible());
+    ASSERT_TRUE(enemy.CheckVisible()) << frame;
   }
   enemy.UpdateWithSpeed(0);
   EXPECT_FALSE(enemy.CheckVisible());

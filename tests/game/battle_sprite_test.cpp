@@ -162,7 +162,7 @@ TEST_F(PlayerBattleTest, StandingFrameFollowsTheMember) {
     member.hp = c.hp;
     member.defending = c.defending;
     fresh.queuedAttack = c.queued;
-    fresh.SetEscapeAttempt(c.escape);
+    fresh.escapeAttempt = c.escape;
     fresh.offsetX = 7;
     std::vector<int> frames;
     for (int i = 0; i < 13; ++i) {

@@ -234,9 +234,21 @@ TEST_F(BattleTest, ScriptedBattleKeepsItsTimelineAndItsTranscript) {
   // Target at t: executed at t + 60, the hit 40 frames later, back 20 frames
   // after it, and the lock cleared 60 frames after that.
   EXPECT_EQ(RunUntil("DoPlayerAction プレーヤ コマンド実行"), t1 + 60);
-  // The rightmost enemy is the first target: 12 - 4 / 2 = 10.
+  // The member's own sprite walks out, hits and walks back.
+  const CPlayerBattle& sprite = Member(0)->battle;
+  EXPECT_EQ(sprite.pose, POSE_ATTACK);
+  EXPECT_EQ(sprite.poseFrames, 40);
+  // The rightmost enemy is the first target: 12 - 4 / 2 = 10, shown over it.
   EXPECT_EQ(RunUntil("[ゴブリン]に[10]のダメージ"), t1 + 100);
+  EXPECT_EQ(sprite.pose, POSE_RETURN);
+  EXPECT_EQ(sprite.poseFrames, 20);
+  EXPECT_EQ(sprite.offsetX, -40);
+  const CNumberAnimation& goblinsNumber = battle.enemies[1]->number;
+  EXPECT_EQ(goblinsNumber.framesLeft, kNumberFrames);
+  EXPECT_EQ(goblinsNumber.digitCount, 2);
+  EXPECT_EQ(goblinsNumber.digits[0] * 10 + goblinsNumber.digits[1], 10);
   EXPECT_EQ(RunUntil("アクションリストチェック ロック 解除 Actor[0]"), t1 + 120);
+  EXPECT_EQ(sprite.pose, POSE_IDLE);
   EXPECT_EQ(RunUntil("SetSomeoneActing [0]"), t1 + 180);
   EXPECT_EQ(battle.enemies[1]->values.hp, 0);
 
@@ -260,6 +272,12 @@ TEST_F(BattleTest, ScriptedBattleKeepsItsTimelineAndItsTranscript) {
   // Enemy: the hit 20 frames after the execution, 11 - 9 / 2 = 7.
   EXPECT_EQ(RunUntil("[ディノ]に[7]のダメージ"), select + 80);
   EXPECT_EQ(Game().party.GetMember(0)->hp, 33);
+  // The blow shows on the member's sprite: its number and the hit pose.
+  EXPECT_EQ(sprite.pose, POSE_HIT);
+  EXPECT_EQ(sprite.poseFrames, 18);
+  EXPECT_EQ(sprite.number.framesLeft, kNumberFrames);
+  EXPECT_EQ(sprite.number.digitCount, 1);
+  EXPECT_EQ(sprite.number.digits[0], 7);
   EXPECT_EQ(RunUntil("SetSomeoneActing [0]"), select + 140);
   EXPECT_GT(select, k + 30);
 
@@ -272,6 +290,7 @@ TEST_F(BattleTest, ScriptedBattleKeepsItsTimelineAndItsTranscript) {
     for (int i = 0; i < 300 && battle.phase == PHASE_FIGHT; ++i) Frame();
   }
   ASSERT_EQ(battle.phase, PHASE_VICTORY);
+  EXPECT_EQ(sprite.pose, POSE_VICTORY);
   // 15 EXP for the one living member lifts it to level 2; 14 money.
   EXPECT_EQ(Game().party.money, 14);
   EXPECT_EQ(Game().party.GetMember(0)->level, 2);

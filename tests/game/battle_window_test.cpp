@@ -21,7 +21,6 @@
 #include "CPlayerBattle.h"
 #include "CPlayerChar.h"
 #include "CPlayerPartyWindow.h"
-#include "member_sprite_recorder.h"
 #include "window_fixture.h"
 
 namespace {
@@ -444,10 +443,6 @@ TEST_F(PartyWindowTest, UpdateFillsTheMembersGaugesOnTheirSpritesFrames) {
   ASSERT_EQ(window.Init(&party), 1);
   CPlayerChar& a = *party.GetMember(0);
   CPlayerChar& b = *party.GetMember(2);
-  // What a member shows may be recorded instead of drawn: its gauge fills
-  // all the same.
-  MemberSpriteRecorder shown;
-  b.SetSprite(&shown);
   a.hp = 0;  // fallen members fill too
   // The default speed steps on sprite frames that are multiples of 6.
   const struct {
@@ -482,8 +477,6 @@ TEST_F(PartyWindowTest, UpdateFillsTheMembersGaugesOnTheirSpritesFrames) {
   EXPECT_EQ(window.visible, 0);
   window.Update();
   EXPECT_EQ(window.visible, 1);
-  EXPECT_TRUE(shown.calls.empty());
-  b.SetSprite(&b.battle);
   window.Release();
 }
 

@@ -3,7 +3,7 @@
 # the debug key A starts the mosaic and a battle against a random party, X
 # presses choose "たたかう" and a target for every member until the battle is
 # won and its pages are read, and the village's music plays again, not from
-# its start. Frames of the battle (its command menu, after the first press) and of
+# its start. Frames of the battle (at its start, after the first press) and of
 # the field after it are kept as artefacts.
 #   game_battle_check.sh WINE_RUN WINE_STATE GAME_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR
 set -euo pipefail
@@ -15,20 +15,19 @@ game_prepare
 sed -i -e 's/^PlayerATBSpeed=.*/PlayerATBSpeed=4/' \
   -e 's/^Player\([1-4]\)_Exp=.*/Player\1_Exp=2000000/' "$work/data/debug.ini"
 game_start
-# The village shown, then the debug battle.
+# The village shown, then the debug battle: A held until the mosaic begins
+# (the upper view, where no walker goes, changes), and the battle waited on.
 game_wait_shown
-press a
-# The mosaic (34 frames) and the enemies sliding in.
-sleep 3
+press_on a 48 24 272 120
+wait_for 60 "the battle" battle
 shot "$artifacts/game_battle_command.png"
-# Every member's menu: X for "たたかう", X for the target. A 0.12 s press is
-# about 7 frames at the game's 60 frames a second, far short of the 30 after
-# which a held key repeats, so every press is one X.
-for i in $(seq 1 200); do
-  hold_key x 0.12
-  sleep 0.12
-  [ "$i" -eq 1 ] && shot "$artifacts/game_battle_after_first_press.png"
-done
+# Every member's menu: X for "たたかう", X for the target, until the battle is
+# won, then X for each of its pages.
+press x
+shot "$artifacts/game_battle_after_first_press.png"
+fight
+wait_for 30 "the village after the battle" no-battle
+game_wait_shown
 shot "$artifacts/game_battle_back_on_field.png"
 game_stop
 out=$game_output

@@ -23,7 +23,6 @@ sed -i -e 's/^MapID=.*/MapID=2/' -e 's/^MapPosX=.*/MapPosX=23/' -e 's/^MapPosY=.
 frames=$artifacts/battle_lost
 rm -rf "$frames"
 mkdir -p "$frames"
-probe_shot=$work/probe.png
 # The member's HP row in the camp's party window ("ＨＰ　%4d ／ %4d" at
 # 110, 42), nine pixel rows high, from x 110 on.
 hp_row() { convert "$1" -crop 100x9+110+42 +repage "$2"; }
@@ -35,53 +34,36 @@ hp_is_max() {
   [ "$(compare -metric AE -subimage-search "$work/hp_rest.png" "$work/hp_digits.png" null: 2>&1 |
     sed 's/ .*//')" = 0 ]
 }
-# The battle's info window is up: its white border line runs along y 6 from
-# x 21 to 298 (the background's sky is blue there, its clouds small).
-info_up() {
-  local line
-  line=$(convert "$1" -crop 270x1+25+6 +repage -format '%[fx:int(255*min(mean.r,min(mean.g,mean.b)))]' info:)
-  [ "$line" -gt 200 ]
-}
 
 game_start
 game_wait_shown
-press s
-sleep 1
+press_on s blue $camp_at
 shot "$frames/camp_before.png"
-press s
-sleep 1
+press_on s not-blue $camp_at
+settle
 # Face the guard (he stands in the way) and accept his trial.
-press Right
-press x
-sleep 1
+face Right
+press_on x blue $message_at
 shot "$frames/guard_asks.png"
-message_up "$frames/guard_asks.png" || fail "the guard did not ask"
-press x    # "はい"
-sleep 1
-press x    # "よし、　この　まものと　たたかえ！"
+# The question closes at once on X; the guard's next words come up 10
+# frames later.
+press_on x $message_box    # "はい"
+wait_for 20 "the guard's words after the answer" blue $message_at
+press_on x $message_box    # "よし、　この　まものと　たたかえ！"
 # The goblin strikes until the member falls: wait for the "全滅した" page.
 start=$(date +%s)
-lost=""
-for _ in $(seq 1 60); do
-  sleep 0.5
-  shot "$probe_shot"
-  if info_up "$probe_shot"; then lost=1; break; fi
-done
-[ -n "$lost" ] || fail "no annihilation page within 30 s of the battle's start"
-sleep 0.5
+wait_for 60 "the annihilation page" info
 shot "$frames/annihilated.png"
 took=$(($(date +%s) - start))
-press x
-sleep 1
+# X on the page ends the battle; the guard's event goes on.
+press_on x $info_box
+wait_for 20 "the guard's words after the lost battle" blue $message_at
 shot "$frames/guard_after.png"
-message_up "$frames/guard_after.png" || fail "the guard said nothing after the lost battle"
-press x
-sleep 1
-press s
-sleep 1
+press_on x $message_box
+wait_for 20 "the guard's window closing" not-blue $message_at
+press_on s blue $camp_at
 shot "$frames/camp_after.png"
-press s
-sleep 0.5
+press_on s not-blue $camp_at
 game_stop
 
 out=$game_output

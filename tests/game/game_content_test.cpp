@@ -26,6 +26,7 @@
 #include "CsvTable.h"
 #include "GameEntry.h"
 #include "MessageText.h"
+#include "StoreRules.h"
 #include "Treasure.h"
 #include "graphics/image_loaders.h"
 #include "game_fixture.h"
@@ -1075,14 +1076,17 @@ class Camp : public CSubScreenOwner {
   void ShowAgain() override {}
 };
 
-// What an item does for the party in this world, asked of the game. Battles
-// take a member's HP and fell members; nothing spends MP (there are no
-// spells) and nothing sets the status word, so MP stays full and the status
-// 0. A normal item helps when the camp's item screen, asked to use it on a
+// What an item does for the party in this world, asked of the game's own
+// rules, never of the item's text. Battles take a member's HP and fell
+// members; nothing spends MP (there are no spells) and nothing sets the
+// status word, so MP stays full and the status 0. Weapons and armour help
+// when some job can wear them. An item the rules let the party use (in any
+// mode, on any map) helps when the item screen, asked to use it there on a
 // member left hurt (1 HP) or fallen (0 HP), takes it and leaves the member
-// with more HP. Weapons and armour help when some job can wear them. Any
-// other item is worth only its sale to a shop; its description must say so.
-bool HelpsTheParty(const ItemData& item) {
+// with more HP: its use is all it is for. An item the rules never let anyone
+// use is a valuable, worth its sale: it helps when the village's shops (at
+// their rate of 100) pay money for it.
+bool HelpsTheParty(const ItemData& item, const std::vector<int>& mapIds) {
   if (item.IsEquipment()) {
     CPlayerParty party;
     party.Init();
@@ -1098,47 +1102,65 @@ bool HelpsTheParty(const ItemData& item) {
   CUseItem& use = *CUseItem::GetInstance();
   CPlayerParty* const usersParty = use.party;
   CGame* const usersGame = use.game;
-  game.PushMode(MODE_CAMP);  // the item screen opens from the camp
+  const int usersMap = game.map.mapId;
+  use.game = &game;
+  bool usable = false;
   bool helps = false;
-  for (int hp : {1, 0}) {
-    CPlayerParty party;
-    party.Init();
-    party.AddMember(1, 1);
-    CPlayerChar* member = party.GetMember(0);
-    EXPECT_NE(member, nullptr);
-    if (member == nullptr) break;
-    member->hp = hp;
-    party.AddItem(1, item.id);
-    EXPECT_EQ(party.GetItemCount(item.id), 1);
-    use.party = &party;
-    use.game = &game;
-    Camp camp;
-    CCursor cursor;
-    CItemWindow screen(&cursor);
-    EXPECT_EQ(screen.Init(&camp, &party), 1);
-    screen.OnSelect(&screen.list, 0);          // the item, in the inventory's first slot
-    screen.OnSelect(&screen.targetWindow, 0);  // on the member
-    helps |= member->hp > hp && party.GetItemCount(item.id) == 0;
+  for (GameMode mode : {MODE_FIELD, MODE_EVENT, MODE_CAMP, MODE_BATTLE}) {
+    for (int mapId : mapIds) {
+      if (helps) break;
+      game.SetMode();
+      if (mode != MODE_FIELD) game.PushMode(mode);
+      game.map.mapId = mapId;
+      if (use.CanUse(item.id) == 0) continue;
+      usable = true;
+      for (int hp : {1, 0}) {
+        CPlayerParty party;
+        party.Init();
+        party.AddMember(1, 1);
+        CPlayerChar* member = party.GetMember(0);
+        EXPECT_NE(member, nullptr);
+        if (member == nullptr) break;
+        member->hp = hp;
+        party.AddItem(1, item.id);
+        EXPECT_EQ(party.GetItemCount(item.id), 1);
+        use.party = &party;
+        Camp camp;
+        CCursor cursor;
+        CItemWindow screen(&cursor);
+        EXPECT_EQ(screen.Init(&camp, &party), 1);
+        screen.OnSelect(&screen.list, 0);  // the item, in the inventory's first slot
+        EXPECT_EQ(screen.targetWindow.visible, 1) << "item " << item.id << " was not offered for use";
+        screen.OnSelect(&screen.targetWindow, 0);  // on the member
+        helps |= member->hp > hp && party.GetItemCount(item.id) == 0;
+        use.party = usersParty;
+      }
+    }
   }
   use.party = usersParty;
   use.game = usersGame;
-  game.PopMode();
-  return helps || std::string(item.description).find("うれば") != std::string::npos;
+  game.map.mapId = usersMap;
+  game.SetMode();
+  if (usable) return helps;
+  return StoreSalePrice(item.price, 100) > 0;
 }
 
 TEST_F(GameContentTest, ChestsAndShopsHoldOnlyWhatHelpsTheParty) {
   StartLibraryForPictures();  // members load their pictures
+  const std::vector<int> maps = Keys("map", "MapInfo.csv");
   // The rules' own cases: the potion heals 45 to 55 HP and the phoenix down
   // revives a fallen member; the antidote is refused at status 0, the ether
-  // at full MP, and the tent is never usable from the camp.
+  // at full MP, and the tent, usable only on the field of map 1, does
+  // nothing there; the jewel and the old coin have no use and sell for 400
+  // and 600.
   const struct {
     int id;
     bool helps;
-  } rules[] = {{1, true}, {2, false}, {3, false}, {4, false}, {5, true}};
+  } rules[] = {{1, true}, {2, false}, {3, false}, {4, false}, {5, true}, {6, true}, {7, true}};
   for (const auto& r : rules) {
     ItemData item;
     ASSERT_EQ(data.LoadItem(r.id, &item), 1);
-    EXPECT_EQ(HelpsTheParty(item), r.helps) << r.id;
+    EXPECT_EQ(HelpsTheParty(item, maps), r.helps) << r.id;
   }
   int chests = 0;
   CCsvTable treasure(DataPath("treasure") + "\\Treasure.csv", kTableLineSize);
@@ -1147,7 +1169,7 @@ TEST_F(GameContentTest, ChestsAndShopsHoldOnlyWhatHelpsTheParty) {
     const char* cursor = row;
     ItemData item;
     ASSERT_EQ(data.LoadItem(ReadCsvInt(&cursor), &item), 1);
-    EXPECT_TRUE(HelpsTheParty(item)) << "a chest holds item " << item.id;
+    EXPECT_TRUE(HelpsTheParty(item, maps)) << "a chest holds item " << item.id;
     ++chests;
   }
   EXPECT_EQ(chests, 4);
@@ -1165,7 +1187,7 @@ TEST_F(GameContentTest, ChestsAndShopsHoldOnlyWhatHelpsTheParty) {
     for (int id : goods) {
       ItemData item;
       ASSERT_EQ(data.LoadItem(id, &item), 1);
-      EXPECT_TRUE(HelpsTheParty(item)) << "shop " << event << " sells item " << id;
+      EXPECT_TRUE(HelpsTheParty(item, maps)) << "shop " << event << " sells item " << id;
     }
     ++shops;
   }

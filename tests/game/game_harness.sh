@@ -1,8 +1,8 @@
 # Drives the real game under Wine with real key events; sourced by the game's
 # end-to-end checks. The caller sets wine_run, state, game, probe, data,
 # artifacts and work, edits "$work/data/debug.ini" after game_prepare, then
-# calls game_start, press, shot and game_stop; game_output holds the game's
-# standard output (UTF-8) afterwards.
+# calls game_start, the walks and presses below, shot and game_stop;
+# game_output holds the game's standard output (UTF-8) afterwards.
 title="Moonlitcairn ver 1.00"
 harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 game_pid=""
@@ -20,6 +20,9 @@ game_prepare() {
   sed -i -e 's/^WindowSizeExtendRate=.*/WindowSizeExtendRate=1/' "$work/data/debug.ini"
   cp "$game" "$work/bin/Moonlitcairn.exe"
   cp "$(dirname "$game")"/*.dll "$work/bin/"
+  # The characters of the cell text, as the game's font draws them.
+  "$wine_run" --state "$state" --capture -- "$CELL_TEXT_GLYPHS" "cell_text_glyphs $$" \
+    > "$work/glyphs.txt" 2>&1 || { cat "$work/glyphs.txt"; echo "the cell text's glyphs were not drawn"; exit 1; }
 }
 
 game_cleanup() { [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true; }
@@ -52,16 +55,20 @@ shot() { import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +r
 
 # Keys are pressed as a person presses them: the game runs at the display's
 # 60 frames a second, so a 100 ms press is seen by 6 frames and repeats only
-# when held for 30.
-hold_key() {
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" || true
-  xdotool keydown --window "$window" "$1"
-  sleep "$2"
-  xdotool keyup --window "$window" "$1"
-}
+# when held for 30. What the press did is waited on by its caller.
 press() {
-  hold_key "$1" 0.1
-  sleep 0.25
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" || true
+  xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1"
+}
+# Waits until the game's client area shows CONDITION (see key_step.py: battle,
+# no-battle, info, or blue or not-blue and points X,Y), at most SECONDS;
+# fails with "WHAT was not seen within SECONDS s" otherwise.
+#   wait_for SECONDS WHAT CONDITION...
+wait_for() {
+  local bound=$1 what=$2
+  shift 2
+  key_step wait "$edge" "$(client_top)" "$bound" "$@" >/dev/null 2>&1 ||
+    fail "$what was not seen within $bound s"
 }
 # Waits until the map is shown and its fade-in has ended, when the game takes
 # keys: the view below the counters is no longer black and is equally bright
@@ -88,80 +95,107 @@ game_wait_shown() {
   done
   fail "the map was not shown within 90 s (view brightness ${level:-none}/1000)"
 }
-# Whether FRAME shows a script window: its blue body at (24, 60).
-message_up() {
-  local rgb
-  rgb=$(convert "$1" -format '%[fx:int(255*p{24,60}.r)] %[fx:int(255*p{24,60}.g)] %[fx:int(255*p{24,60}.b)]' info:)
-  set -- $rgb
-  [ "$3" -gt $(($1 + 60)) ] && [ "$3" -gt $(($2 + 60)) ]
+# Where the windows show their bodies (the skin's blue): a script window, the
+# camp (the camp menu at its lower right and the party window at its lower
+# left).
+message_at="24,60"
+camp_at="310,160 12,226"
+# The script window's body where its pages' lines stand: they change with
+# each page, and nothing on the map shows through. The frame-rate text and
+# the cell text in the top-left corner are left out: the rate changes by
+# itself.
+message_box="48 16 248 44"
+# The client area without the top-left corner's texts.
+screen_box="48 0 272 240"
+key_step() { python3 "$harness_dir/key_step.py" "$1" "$window" "${@:2}"; }
+client_top() { echo $((caption + edge)); }
+# Reads the player's cell from the field's cell text into cell_x and cell_y.
+cell() {
+  local out
+  out=$(key_step cell "$edge" "$(client_top)" "$work/glyphs.txt" 2>&1) || fail "the player's cell: $out"
+  read -r cell_x cell_y <<<"$out"
 }
-# How many cells (0-MOST, default 3) the view moved toward KEY between two
-# frames: the shift that makes them agree best (the player stays in the
-# middle and the map scrolls under it; the top rows with the frame counter
-# are left out).
-cells_moved() {
-  local before=$1 after=$2 key=$3 most=${4:-3} best=0 best_error="" k error a b
-  local w=$((320 - 16 * most)) h=$((216 - 16 * most))
-  for k in $(seq 0 "$most"); do
-    local d=$((16 * k))
-    case "$key" in
-      Left) a="${w}x216+0+24" b="${w}x216+$d+24" ;;
-      Right) a="${w}x216+$d+24" b="${w}x216+0+24" ;;
-      Up) a="320x${h}+0+24" b="320x${h}+0+$((24 + d))" ;;
-      Down) a="320x${h}+0+$((24 + d))" b="320x${h}+0+24" ;;
-    esac
-    convert "$before" -crop "$a" +repage "$work/moved_a.png"
-    convert "$after" -crop "$b" +repage "$work/moved_b.png"
-    error=$(compare -metric MAE "$work/moved_a.png" "$work/moved_b.png" null: 2>&1 | sed 's/ .*//')
-    if [ -z "$best_error" ] || awk -v e="$error" -v b="$best_error" 'BEGIN { exit !(e < b) }'; then
-      best=$k best_error=$error
-    fi
+# Walks toward KEY until the cell text shows the player on cell X,Y, and
+# lets go at once: a walk that ends where something stands in the way names
+# the last cell before it. However slowly the machine runs the game, the walk
+# ends there and nowhere else; one that stops short fails, naming the cell.
+walk() {
+  local out
+  out=$(key_step walk "$1" "$edge" "$(client_top)" "$work/glyphs.txt" "$2" "$3" 2>&1) ||
+    fail "walking $1 to $2,$3: $out"
+  echo "walk $1: $out"
+}
+# The same on the field, where a random battle may come up on the way:
+# returns 1 when the field gave way to another screen before the cell.
+walk_or_meet() {
+  local out status=0
+  out=$(key_step walk "$1" "$edge" "$(client_top)" "$work/glyphs.txt" "$2" "$3" 2>&1) || status=$?
+  echo "walk $1: $out"
+  case $status in
+    0) return 0 ;;
+    2) return 1 ;;
+    *) fail "walking $1 to $2,$3: $out" ;;
+  esac
+}
+# Steps onto cell X,Y toward KEY and lets go as the step begins, for a cell
+# that takes the player elsewhere (a gate).
+walk_onto() {
+  local out
+  out=$(key_step walk "$1" "$edge" "$(client_top)" "$work/glyphs.txt" "$2" "$3" onto 2>&1) ||
+    fail "walking $1 onto $2,$3: $out"
+  echo "walk $1: $out"
+}
+# Waits until the cell text shows the player on cell X,Y (a new map), at
+# most SECONDS.
+wait_cell() {
+  local started=$SECONDS out
+  while [ $((SECONDS - started)) -lt "$3" ]; do
+    out=$(key_step cell "$edge" "$(client_top)" "$work/glyphs.txt" 2>&1) && [ "$out" = "$1 $2" ] && return 0
+    sleep 0.2
   done
-  echo "$best"
+  fail "the player was not shown on $1,$2 within $3 s (${out:-nothing read})"
 }
-# Walks toward KEY until something stands in the way (the view stops
-# moving), for at most 8 s (30 cells).
-go() {
-  local key=$1 moved
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" || true
-  xdotool keydown --window "$window" "$key"
-  shot "$work/go_before.png"
-  for _ in $(seq 1 16); do
-    sleep 0.5
-    shot "$work/go_after.png"
-    moved=$(cells_moved "$work/go_before.png" "$work/go_after.png" "$key")
-    [ "$moved" -eq 0 ] && break
-    mv "$work/go_after.png" "$work/go_before.png"
-  done
-  xdotool keyup --window "$window" "$key"
-  sleep 0.4
-}
-# Exactly one step toward KEY: the key is held until the view begins to move
-# and let go at once, well within the step's 16 frames, however late the
-# machine delivers the events or the game's frames; a second step would mean
-# the game took a tap for a held key. A tap that found the way blocked (a
-# walker in it) is tried again.
+# One step toward KEY, to the neighbouring cell.
 step() {
-  local key=$1 moved tries tapped
-  for tries in 1 2 3; do
-    shot "$work/step_before.png"
-    tapped=$(python3 "$harness_dir/key_step.py" tap "$window" "$key" "$edge" "$((caption + edge))") ||
-      fail "the tap of $key did not end on a view standing still"
-    echo "step $key: $tapped"
-    shot "$work/step_after.png"
-    moved=$(cells_moved "$work/step_before.png" "$work/step_after.png" "$key")
-    case "$moved" in
-      1) return 0 ;;
-      0) ;;
-      *) fail "a tap of $key, let go as the view began to move, walked $moved cells" ;;
-    esac
-  done
-  fail "no step $key after 3 taps"
+  cell
+  local x=$cell_x y=$cell_y
+  case "$1" in
+    Left) x=$((x - 1)) ;;
+    Right) x=$((x + 1)) ;;
+    Up) y=$((y - 1)) ;;
+    Down) y=$((y + 1)) ;;
+  esac
+  walk "$1" "$x" "$y"
+}
+# Turns the player toward KEY where the way is blocked (someone to talk to).
+face() {
+  local out
+  out=$(key_step face "$1" "$edge" "$(client_top)" 2>&1) || fail "turning $1: $out"
+  echo "face $1: $out"
+}
+# KEY held until the client area's rectangle X Y W H changes, then the
+# rectangle waited on until it stands still; or, given "blue" or "not-blue"
+# and points X,Y, until a window shows its body at every point or none does.
+press_on() {
+  local key=$1 out
+  shift
+  out=$(key_step press "$key" "$edge" "$(client_top)" "$@" 2>&1) || fail "pressing $key: $out"
+  echo "press $key: $out"
 }
 # Waits until the view stands still (no step under way).
 settle() {
-  python3 "$harness_dir/key_step.py" settle "$window" "$edge" "$((caption + edge))" ||
-    fail "the view did not stand still"
+  key_step settle "$edge" "$(client_top)" || fail "the view did not stand still"
+}
+
+# The info window's rectangle, which its pages change, right of the
+# frame-rate text.
+info_box="48 5 252 25"
+# X for every member's command and target until the battle is won, then X
+# for each of the victory's pages.
+fight() {
+  local out
+  out=$(key_step fight "$edge" "$(client_top)" 2>&1) || fail "fighting: $out"
+  echo "fight: $out"
 }
 
 # Notes whether an error box is up, closes the game and collects its output;

@@ -3,11 +3,9 @@
 # events: the player starts below the village's first villager, turns up and
 # talks with X; the villager's two pages are read and closed, and the game is
 # back on the field. The field before and the first page over it are kept as
-# artefacts. Then the game's pace is checked from outside: a tap walks one
-# cell, and a key held for a second walks four (a step takes 16 frames at 60
-# frames a second, so ten steps take 2.7 s). The tap is held until the view
-# begins to move, so that it is one however the machine delays the key events
-# and the frames; released later than the step's 16 frames it would walk two.
+# artefacts. Then the game's pace is checked from outside: a key held for a
+# second walks four cells (a step takes 16 frames at 60 frames a second, so
+# ten steps take 2.7 s), read from the cell text before and after.
 #   game_message_check.sh WINE_RUN WINE_STATE GAME_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR
 set -euo pipefail
 wine_run=$1 state=$2 game=$3 probe=$4 data=$5 artifacts=$6 work=$7
@@ -16,29 +14,29 @@ game_prepare
 # The villager stands at 19,12 on the village; start right below it.
 sed -i -e 's/^MapPosX=.*/MapPosX=19/' -e 's/^MapPosY=.*/MapPosY=13/' "$work/data/debug.ini"
 game_start
-# The village shown, then face the villager.
+# The village shown; the player turns up to the villager, who stands in the
+# way.
 game_wait_shown
-go Up
+face Up
 shot "$artifacts/game_field_before_message.png"
-press x
-sleep 1
+press_on x blue $message_at
 shot "$artifacts/game_message_over_field.png"
-press x
-sleep 1
+press_on x $message_box
 shot "$artifacts/game_message_second_page.png"
-press x
-sleep 1
+press_on x $message_box
+wait_for 20 "the villager's window closing" not-blue $message_at
 shot "$artifacts/game_message_closed.png"
 # East along the row below the villager, open for 13 cells.
 step Right
-shot "$work/pace_before.png"
+cell
+from=$cell_x
 # One process holds the key, so that no start-up of another on a busy machine
 # lengthens the second; the last step is waited out.
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool keydown --window "$window" Right sleep 1.0 keyup --window "$window" Right
 settle
-shot "$work/pace_after.png"
-walked=$(cells_moved "$work/pace_before.png" "$work/pace_after.png" Right 7)
+cell
+walked=$((cell_x - from))
 game_stop
 [ "$walked" -ge 3 ] && [ "$walked" -le 5 ] || fail "a key held for a second walked $walked cells, not 4"
 

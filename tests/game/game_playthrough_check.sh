@@ -26,161 +26,154 @@ step_shot() {
   shots=$((shots + 1))
   shot "$(printf '%s/%02d_%s.png' "$frames" "$shots" "$1")"
 }
-# The battle's windows are up: their white border line runs along y 171 and
-# their body below it is the skin's blue (the field's sand is bright there
-# too, but yellow, and its lake is pale). The body is read at the enemy
-# window's lower left, which no menu covers: a member's command menu may
-# already be open when the battle is first seen (on a busy machine it was,
-# and its border then stood where the body was read).
-in_battle() {
-  local line body
-  line=$(convert "$1" -crop 90x1+20+171 +repage -format '%[fx:int(255*min(mean.r,min(mean.g,mean.b)))]' info:)
-  body=$(convert "$1" -format '%[fx:int(255*(p{8,225}.b-max(p{8,225}.r,p{8,225}.g)))]' info:)
-  [ "$line" -gt 200 ] && [ "$body" -gt 60 ]
-}
-probe_shot=$work/probe.png
-# X for every member's command and target and for the victory pages, until
-# the battle's windows are gone.
-fight() {
-  for i in $(seq 1 200); do
-    press x
-    shot "$probe_shot"
-    in_battle "$probe_shot" || return 0
-  done
-  fail "the battle did not end after 200 presses"
-}
+# The shop's clerk window, whose line changes with every step of a purchase.
+clerk_box="70 0 250 28"
+# The shop's menu window's body, right of "でる".
+shop_at="150,42"
+# The item screen's menu and the camp's menu, where the cursor moves.
+item_menu_box="70 0 250 28"
+camp_menu_box="250 50 70 120"
 # Pure black pixels of the view below the frame counter and the cell text.
 black_pixels() {
   convert "$1" -crop 320x216+0+24 +repage -fill white +opaque black -fill black -opaque black \
     -format '%[fx:int(w*h*(1-mean))]' info:
 }
-read_on() { for _ in $(seq 1 "$1"); do press x; sleep 0.4; done; }
+# X for each page of a script window, held until the window shows the next
+# page or closes.
+read_on() { for _ in $(seq 1 "$1"); do press_on x $message_box; done; }
 
 game_start
 game_wait_shown
 step_shot village
-# Long walks end where something stands in the way; single steps are taps.
-# The village lies 10 columns and 7 rows into its woods. The villager at
-# 19,12: up to the wall at row 11, right until the villager stands in the
-# way, and talk (two pages).
-go Up
-go Right
-press x
-sleep 1
+# Every walk ends on the cell the cell text must show, most of them where
+# something stands in the way. New games start at 17,14 facing up. The
+# villager at 19,12: up to the wall at row 11, right until the villager
+# stands in the way, and talk (two pages).
+walk Up 17 12
+walk Right 18 12
+press_on x blue $message_at
+wait_for 20 "the villager's words" blue $message_at
 step_shot villager
 read_on 2
+wait_for 20 "the villager's window closing" not-blue $message_at
 # The item shop's keeper at 14,17 behind the counter at 14,18: one step back
 # west, down the lane at column 17 to the barrel, west to the fence, one step
 # up and one west, and talk across the counter.
 step Left
-go Down
-go Left
+walk Down 17 20
+walk Left 15 20
 step Up
 step Left
-go Up
-press x
-sleep 1
+face Up
+press_on x blue $shop_at
+wait_for 20 "the item shop" blue $shop_at
 step_shot shop
-press x    # "かう"
-sleep 0.5
+press_on x $clerk_box    # "かう"
 step_shot shop_goods
-press x    # the first goods
-sleep 0.5
-press x    # one of them
-sleep 1.5
+key_step save "$edge" "$(client_top)" $clerk_box "$work/asking.raw"
+press_on x $clerk_box    # the first goods
+press_on x $clerk_box    # one of them: "まいど どーも！"
 step_shot shop_bought
-press z
-sleep 0.5
-press z
-sleep 1
+# The keys do nothing while the clerk's thanks stand; then the clerk asks
+# again what to buy, in the words shown when the goods were first listed.
+wait_for 20 "the clerk asking again what to buy" same $clerk_box "$work/asking.raw"
+press_on z $clerk_box    # back at the menu
+press_on z $clerk_box    # out of the shop
+wait_for 20 "the village after the shop" not-blue $shop_at
 # The chest at 32,23: east along the path of row 19 to the trees, south to
 # the chest, and open it.
-go Right
-go Down
-press x
-sleep 1
+walk Right 32 19
+walk Down 32 22
+press_on x blue $message_at
+wait_for 20 "the chest's message" blue $message_at
 step_shot chest
 read_on 1
+wait_for 20 "the chest's message closing" not-blue $message_at
 # The guard at 24,23: one step up, west along row 21 to the flower bed's
 # fence, south to the village's edge, and face the guard.
 step Up
-go Left
-go Down
-go Right
-press x
-sleep 1
+walk Left 23 21
+walk Down 23 23
+face Right
+press_on x blue $message_at
+wait_for 20 "the guard's question" blue $message_at
 step_shot guard
-press x    # "はい"
-sleep 1
+# The question closes at once on X; the guard's next words come up 10
+# frames later.
+press_on x $message_box    # "はい"
+wait_for 20 "the guard's words after the answer" blue $message_at
 read_on 1
-sleep 3
+wait_for 60 "the guard's battle" battle
 step_shot battle
 fight
-sleep 1
-step_shot after_battle
 # The battle's end resumes the guard's event: its last words are up.
-shot "$probe_shot"
-message_up "$probe_shot" || fail "the guard said nothing after the battle"
+wait_for 20 "the guard's words after the battle" blue $message_at
+step_shot after_battle
 read_on 1
+wait_for 20 "the guard's window closing" not-blue $message_at
 # Through the gate at 22,24 to the field, which it enters at 11,11, beside
-# the village's tile. One tap: an arrow still held when the field appears
-# walks on, off the road the walk below follows.
+# the village's tile. The key is let go as the step onto the gate begins: an
+# arrow still held when the field appears walks on.
 step Left
-hold_key Down 0.1
-sleep 3
+walk_onto Down 22 24
+wait_cell 11 11 60
+game_wait_shown
 step_shot field
 # West along row 11 across the field's edge at column 0: the map wraps onto
-# the bridge at 39,11, and the walk ends at the trees at 37,11. A random
+# the bridge at 39,11, and the walk ends before the trees at 37,11. A random
 # battle on the way is fought.
-for _ in 1 2 3; do
-  go Left
-  shot "$probe_shot"
-  in_battle "$probe_shot" || break
+arrived=""
+for _ in 1 2 3 4; do
+  if walk_or_meet Left 38 11; then arrived=1; break; fi
+  wait_for 60 "the random battle" battle
   fight
-  sleep 1
+  wait_for 30 "the field after the battle" no-battle
+  game_wait_shown
 done
+[ -n "$arrived" ] || fail "the walk west along row 11 met a battle four times"
 step_shot field_seam
 black=$(black_pixels "$frames/$(printf %02d "$shots")_field_seam.png")
 [ "$black" -eq 0 ] || fail "the view across the field's edge shows $black black pixels"
-# Back and forth along row 11 (the traveller stands at 15,11) until a random
-# battle comes up: one comes within 39 steps.
+# Back and forth along row 11 (the traveller stands at 15,11, the trees at
+# 37,11) one cell at a time until a random battle comes up: one comes
+# within 39 steps.
 met=""
+x=38
 for i in $(seq 1 60); do
-  if [ $(((i - 1) / 12 % 2)) -eq 0 ]; then key=Right; else key=Left; fi
-  hold_key "$key" 0.1
-  sleep 0.4
-  shot "$probe_shot"
-  if in_battle "$probe_shot"; then met=1; break; fi
+  if [ $(((i - 1) / 12 % 2)) -eq 0 ]; then
+    key=Right x=$(((x + 1) % 40))
+  else
+    key=Left x=$(((x + 39) % 40))
+  fi
+  if ! walk_or_meet "$key" "$x" 11; then met=1; break; fi
 done
 [ -n "$met" ] || fail "no random battle in 60 steps on the field"
-sleep 1
+wait_for 60 "the random battle" battle
 step_shot random_battle
 fight
-sleep 1
+wait_for 30 "the field after the random battle" no-battle
+game_wait_shown
 step_shot after_random_battle
 # The camp menu.
-press s
-sleep 1
+press_on s blue $camp_at
+wait_for 20 "the camp" blue $camp_at
 step_shot camp
-press x    # "アイテム"
-sleep 1
+press_on x $screen_box    # "アイテム"
 step_shot camp_items
 # Z leaves the list for the screen's menu, a second Z the screen.
-press z
-press z
-sleep 1
-press Down
-press Down
-press Down
-press x    # "ステータス"
-sleep 0.5
-press x    # the first member
-sleep 1
+press_on z $item_menu_box
+press_on z $screen_box
+wait_for 20 "the camp again" blue $camp_at
+press_on Down $camp_menu_box
+press_on Down $camp_menu_box
+press_on Down $camp_menu_box
+press_on x $screen_box    # "ステータス"
+press_on x $screen_box    # the first member
 step_shot camp_status
-press z
-sleep 1
-press z
-sleep 1
+press_on z $screen_box
+wait_for 20 "the camp after the status" blue $camp_at
+press_on z not-blue $camp_at
+wait_for 20 "the field after the camp" not-blue $camp_at
 step_shot back_on_field
 game_stop
 montage "$frames"/*.png -tile 4x -geometry 320x240+4+4 \

@@ -8,7 +8,7 @@
 #   game_window_check.sh WINE_RUN WINE_STATE GAME_EXE NO_VERSION_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR ICON_FILE
 set -euo pipefail
 wine_run=$1 state=$2 game=$3 noversion=$4 probe=$5 data=$6 artifacts=$7 work=$8 icon=$9
-title="Moonlitcairn ver 1.00"
+. "$(dirname "$0")/game_harness.sh"
 "$wine_run" --state "$state" -- cmd /c exit 0 >/dev/null 2>&1 || true
 if [ -z "${DISPLAY:-}" ]; then
   DISPLAY=$(cat "$state/xvfb.display")
@@ -69,20 +69,26 @@ run_game() {
   game_pid=$!
   local window
   window=$(find_window "$title")
-  sleep 2
-  local geometry width height
-  geometry=$(xdotool getwindowgeometry "$window")
-  width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x[0-9]*.*/\1/p')
-  height=$(echo "$geometry" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
   # The X window holds the client and the frame: equal edges left, right and
-  # below, and the caption above.
-  local border_x=$((width - client_w)) border_y=$((height - client_h))
-  local edge=$((border_x / 2)) caption=$((border_y - border_x))
-  if [ "$border_x" -lt 0 ] || [ "$border_x" -gt 16 ] || [ $((border_x % 2)) -ne 0 ] ||
-     [ "$caption" -lt 0 ] || [ "$caption" -gt 40 ]; then
-    echo "setting $rate: window ${width}x${height} does not hold a ${client_w}x${client_h} client"
-    return 1
-  fi
+  # below, and the caption above. The window may be sized after it appears:
+  # its size is read until it holds the client, for at most 30 s.
+  local geometry width height border_x border_y edge caption started=$SECONDS
+  while :; do
+    geometry=$(xdotool getwindowgeometry "$window")
+    width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x[0-9]*.*/\1/p')
+    height=$(echo "$geometry" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+    border_x=$((width - client_w)) border_y=$((height - client_h))
+    edge=$((border_x / 2)) caption=$((border_y - border_x))
+    if [ "$border_x" -ge 0 ] && [ "$border_x" -le 16 ] && [ $((border_x % 2)) -eq 0 ] &&
+       [ "$caption" -ge 0 ] && [ "$caption" -le 40 ]; then
+      break
+    fi
+    if [ $((SECONDS - started)) -ge 30 ]; then
+      echo "setting $rate: window ${width}x${height} does not hold a ${client_w}x${client_h} client"
+      return 1
+    fi
+    sleep 0.2
+  done
   # The frame loop ran: the rate text is white in the top left corner, the
   # empty field below it black. The game loads its pictures before the first
   # frame, which takes longer on a busy machine: captured until it shows.
@@ -129,16 +135,24 @@ run_game() {
 run_game 0 640 480 game_window_scale2.png
 run_game 1 320 240 game_window_scale1.png
 
-# With the debug console: the traces from start to end are on it.
+# With the debug console: the traces from start to end are on it. The
+# console opens before the window. The map's own pictures are put back, so
+# that the end of the fade-in shows: the view is lit and stays equally
+# bright.
+cp "$data"/map/*.png "$work/data/map/"
+cp "$data"/char/char0[12].png "$work/data/char/"
 sed -i "s/^DebugLogWindow=.*/DebugLogWindow=1/" ../data/debug.ini
 "$wine_run" --state "$state" --capture -- ./Moonlitcairn.exe > game_out.txt 2>&1 &
 game_pid=$!
-find_window "$title" > /dev/null
-sleep 1
+window=$(find_window "$title")
 "$wine_run" --state "$state" --capture -- "$probe" --console-text "$title" > console.txt 2>&1 &
 console_pid=$!
-# Long enough for the 20 frames of the fade-in on a busy machine.
-sleep 4
+geometry=$(xdotool getwindowgeometry "$window")
+width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x[0-9]*.*/\1/p')
+height=$(echo "$geometry" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+edge=$(((width - 320) / 2))
+caption=$((height - 240 - 2 * edge))
+game_wait_shown
 "$wine_run" --state "$state" -- "$probe" --close "$title"
 wait_exit
 wait "$console_pid" || { echo "console not read"; cat console.txt; exit 1; }
@@ -161,8 +175,9 @@ sed -i "s/^DebugLogWindow=.*/DebugLogWindow=0/" ../data/debug.ini
 # Without a version resource: the error box, no game window, exit code -1.
 "$wine_run" --state "$state" --capture -- ./"$(basename "$noversion")" > game_out.txt 2>&1 &
 game_pid=$!
+# The box is modal and the program waits in it: no window of the game's can
+# come up while it stands.
 find_window "ERROR" > /dev/null
-sleep 1
 if xdotool search --name "^Moonlitcairn" >/dev/null 2>&1; then
   echo "a game window opened without a version"
   exit 1

@@ -3,27 +3,60 @@
 
 A busy machine delays the key events, the screen grabs and the game's frames
 unevenly, so a press of a fixed length may be seen by no frame at all, or by
-so many that a second step starts. Here the key goes down and stays down until
-the game's view has begun to move (the game saw the key and started its
-step), and is let go at once; then the view is waited on until it stands
-still again. Each wait is bounded.
+so many that a second step starts, and a walk timed by the clock ends short
+of where it should. Here a key goes down and stays down until the game shows
+that it acted on it (the view began to move, the player reached the cell it
+was sent to, a window changed), and is let go at once. Each wait is bounded.
 
-  key_step.py tap WINDOW KEY LEFT TOP   holds KEY until the view moves (at most
-                                        3 s), lets go and waits for the view to
-                                        stand still; prints "moved" or
-                                        "still" (the way was blocked) and
-                                        how long the key was held
   key_step.py settle WINDOW LEFT TOP    waits until the view stands still
+  key_step.py cell WINDOW LEFT TOP GLYPHS
+                                        prints the player's cell "X Y" as the
+                                        field's cell text shows it
+  key_step.py walk WINDOW KEY LEFT TOP GLYPHS X Y [onto]
+                                        holds KEY until the cell text shows
+                                        X,Y, lets go, waits for the view to
+                                        stand still and prints "at X Y";
+                                        exits with 2 and "left the field at
+                                        X Y" when the field gave way to
+                                        another screen (a battle) on the way;
+                                        with "onto" it lets go as the step
+                                        onto X,Y begins and waits no more
+                                        (the cell takes the player
+                                        elsewhere)
+  key_step.py face WINDOW KEY LEFT TOP  holds KEY until the player's figure
+                                        turns (the way is blocked there)
+  key_step.py press WINDOW KEY LEFT TOP X Y W H
+                                        holds KEY until the client area's
+                                        rectangle X, Y, W x H changes, lets go
+                                        and waits until it stands still
+  key_step.py press WINDOW KEY LEFT TOP blue|not-blue X,Y...
+                                        holds KEY until every point X,Y shows
+                                        the window skin's blue (a window
+                                        opened there), or not (closed)
+  key_step.py wait WINDOW LEFT TOP SECONDS CONDITION
+                                        waits until the client area shows
+                                        CONDITION: battle, no-battle, info (the
+                                        battle's info window), blue or
+                                        not-blue and points X,Y, or same X Y W
+                                        H FILE
+  key_step.py save WINDOW LEFT TOP X Y W H FILE
+                                        keeps the rectangle in FILE
+  key_step.py fight WINDOW LEFT TOP     X for the commands and the victory's
+                                        pages until the battle has ended
 
 LEFT and TOP place the game's 320 x 240 client area in the window. The view
-is the client area below the frame-rate text (rows 24 to 239).
+is the client area below the frame-rate text (rows 24 to 239). GLYPHS is the
+output of cell_text_glyphs: the characters of the cell text as the game's
+font draws them.
 """
-import struct
+import ctypes
+import re
 import subprocess
 import sys
 import time
 
-VIEW_TOP, VIEW_BOTTOM, VIEW_WIDTH = 24, 240, 320
+WIDTH, HEIGHT = 320, 240
+VIEW_TOP = 24
 # The share of the view's rows that must differ from the picture before the
 # press for the view to have moved. A step scrolls the whole map, changing
 # every row with any detail in it; a walker or an animated cell changes at
@@ -32,28 +65,182 @@ MOVED_SHARE = 0.4
 # Two pictures this far apart that differ in fewer rows show a view that
 # stands still (a step moves the map by a pixel every frame).
 SETTLE_GAP = 0.1
+# The field draws the player's cell as "[x:y]" in white at (0, 15), over
+# everything else; the player's figure stands at (152, 104), 16 x 24.
+CELL_TEXT = r"\[(\d+):(\d+)\]"
+CELL_TEXT_Y = 15
+CELL_TEXT_WIDTH = 80
+PLAYER_BOX = (152, 104, 16, 24)
+# The battle's info window, whose pages change right of the frame-rate text.
+INFO_BOX = (48, 5, 252, 25)
+# A walk that shows no new cell for this long has stopped short of its end:
+# at 60 frames a second a step takes a quarter of a second.
+WALK_STALL = 15.0
+# The cell text gone this long: the field has given way to another screen.
+FIELD_GONE = 1.0
 
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+class Display:
+    """One connection to the X display, so that a grab takes a few
+    milliseconds rather than a process start: the key is let go as soon as
+    the game shows that it acted, well before a held key repeats."""
+    x11 = None
+    display = None
+
+    @classmethod
+    def image(cls, window, left, top):
+        if cls.x11 is None:
+            cls.x11 = ctypes.CDLL("libX11.so.6")
+            cls.x11.XOpenDisplay.restype = ctypes.c_void_p
+            cls.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            cls.x11.XGetImage.restype = ctypes.POINTER(XImage)
+            cls.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            cls.display = cls.x11.XOpenDisplay(None)
+            if not cls.display:
+                raise SystemExit("key_step: cannot open the X display")
+        z_pixmap, all_planes = 2, 0xFFFFFFFF
+        image = cls.x11.XGetImage(cls.display, int(window), left, top, WIDTH, HEIGHT, all_planes,
+                                  z_pixmap)
+        if not image:
+            raise SystemExit("key_step: the game's client area could not be read from its window")
+        try:
+            fields = image.contents
+            size = fields.bytes_per_line * fields.height
+            data = ctypes.string_at(fields.data, size)
+            return data, fields.bytes_per_line, fields.bits_per_pixel, fields.byte_order
+        finally:
+            image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+
+
+class Picture:
+    """The game's client area, grabbed from the window."""
+
+    def __init__(self, window, left, top):
+        data, bytes_per_line, bits_per_pixel, byte_order = Display.image(window, left, top)
+        self.pixel = bits_per_pixel // 8
+        if self.pixel < 3:
+            raise SystemExit("key_step: the display does not hold true colour")
+        # The three colour bytes of a pixel; the fourth of a 32-bit pixel is
+        # padding, first when the bytes run from the most significant.
+        self.colour = 1 if byte_order == 1 and self.pixel == 4 else 0
+        self.rows = [data[y * bytes_per_line:y * bytes_per_line + WIDTH * self.pixel]
+                     for y in range(HEIGHT)]
+
+    def region(self, x, y, w, h):
+        return [row[x * self.pixel:(x + w) * self.pixel] for row in self.rows[y:y + h]]
+
+    def view(self):
+        return self.rows[VIEW_TOP:]
+
+    def blue(self, x, y):
+        """The window skin's blue: blue well above red and green."""
+        at = x * self.pixel + self.colour
+        b, g, r = self.rows[y][at:at + 3]
+        if self.colour == 1:
+            r, g, b = b, g, r
+        return b > r + 60 and b > g + 60
+
+    def white(self, x, y):
+        at = x * self.pixel + self.colour
+        return self.rows[y][at:at + 3] == b"\xff\xff\xff"
 
 def grab(window, left, top):
-    """The view's rows, one bytes object each."""
-    data = subprocess.run(["xwd", "-id", window, "-silent"], check=True,
-                          stdout=subprocess.PIPE).stdout
-    fields = struct.unpack(">25I", data[:100])
-    header_size, bits_per_pixel, bytes_per_line, colours = fields[0], fields[11], fields[12], fields[19]
-    height = fields[5]
-    pixel = bits_per_pixel // 8
-    start = header_size + 12 * colours
-    if top + VIEW_BOTTOM > height or len(data) < start + height * bytes_per_line:
-        raise SystemExit("key_step: the window is smaller than the game's client area")
-    rows = []
-    for y in range(top + VIEW_TOP, top + VIEW_BOTTOM):
-        row = start + y * bytes_per_line + left * pixel
-        rows.append(data[row:row + VIEW_WIDTH * pixel])
-    return rows
+    return Picture(window, left, top)
 
 
 def changed_share(before, after):
     return sum(1 for a, b in zip(before, after) if a != b) / len(before)
+
+
+class Glyph:
+    def __init__(self, char, top, rows):
+        self.char, self.top = char, top
+        self.width, self.height = len(rows[0]), len(rows)
+        self.lit = [(x, y) for y, row in enumerate(rows) for x, c in enumerate(row) if c == "#"]
+        self.unlit = [(x, y) for y, row in enumerate(rows) for x, c in enumerate(row) if c != "#"]
+
+
+def load_glyphs(path):
+    glyphs = []
+    with open(path, encoding="ascii", errors="replace") as lines:
+        text = [line.rstrip("\r\n") for line in lines]
+    i = 0
+    while i < len(text):
+        parts = text[i].split()
+        if len(parts) != 5 or parts[0] != "glyph":
+            i += 1
+            continue
+        top, width, height = int(parts[2]), int(parts[3]), int(parts[4])
+        rows = text[i + 1:i + 1 + height]
+        if len(rows) != height or any(len(row) != width for row in rows):
+            raise SystemExit(f"key_step: {path}: the glyph {parts[1]} is cut short")
+        glyphs.append(Glyph(parts[1], top, rows))
+        i += 1 + height
+    if len(glyphs) != 13:
+        raise SystemExit(f"key_step: {path} holds {len(glyphs)} glyphs, not the 13 of the cell text")
+    return glyphs
+
+
+def read_cell(picture, glyphs):
+    """The player's cell (x, y) from the cell text, or None where the picture
+    does not show it (another screen, or the text unreadable over the map).
+    The text is a row of characters, each with all its lit pixels in the
+    text's white, next to each other (a character's box may take in a column
+    of its neighbour's, even a lit pixel of it); together they are every
+    white pixel from the first character's left to the last one's right, and
+    they read as the cell text."""
+    rows = range(CELL_TEXT_Y, min(HEIGHT, CELL_TEXT_Y + 24))
+    white = {(x, y) for y in rows for x in range(CELL_TEXT_WIDTH) if picture.white(x, y)}
+    if not white:
+        return None
+    fits = []
+    for glyph in glyphs:
+        y0 = CELL_TEXT_Y + glyph.top
+        for x0 in range(CELL_TEXT_WIDTH - glyph.width + 1):
+            if all((x0 + x, y0 + y) in white for x, y in glyph.lit):
+                fits.append((x0, glyph))
+    fits.sort(key=lambda f: f[0])
+
+    def lit(x0, glyph):
+        y0 = CELL_TEXT_Y + glyph.top
+        return {(x0 + x, y0 + y) for x, y in glyph.lit}
+
+    def extend(chosen, covered):
+        last_x, last = chosen[-1]
+        if last.char == "]":
+            span = {(x, y) for x, y in white if chosen[0][0] <= x < last_x + last.width}
+            text = "".join(g.char for _, g in chosen)
+            return text if covered == span and re.fullmatch(CELL_TEXT, text) else None
+        end = last_x + last.width
+        if len(chosen) >= 12:
+            return None
+        for x0, glyph in fits:
+            if max(end - 1, last_x + 1) <= x0 <= end + 3:
+                found = extend(chosen + [(x0, glyph)], covered | lit(x0, glyph))
+                if found:
+                    return found
+        return None
+
+    for x0, glyph in fits:
+        if glyph.char == "[":
+            text = extend([(x0, glyph)], lit(x0, glyph))
+            if text:
+                match = re.fullmatch(CELL_TEXT, text)
+                return int(match.group(1)), int(match.group(2))
+    return None
 
 
 class Keys:
@@ -62,6 +249,8 @@ class Keys:
 
     def __init__(self, window):
         self.window = window
+        subprocess.run(["xdotool", "windowactivate", "--sync", window],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.process = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True)
 
     def send(self, direction, name):
@@ -74,46 +263,246 @@ class Keys:
             raise SystemExit("key_step: xdotool failed")
 
 
-def settle(window, left, top, bound=10.0):
+def hold_until(window, name, done, bound):
+    """Holds the key until done() is true, at most bound seconds; True when it
+    was, with how long the key was held in ms."""
+    keys = Keys(window)
+    keys.send("keydown", name)
     started = time.monotonic()
-    last = grab(window, left, top)
+    reached = False
+    try:
+        while time.monotonic() - started < bound:
+            if done():
+                reached = True
+                break
+    finally:
+        keys.send("keyup", name)
+        keys.close()
+    return reached, int(1000 * (time.monotonic() - started))
+
+
+def stand_still(window, left, top, part, bound=10.0):
+    """Waits until part(picture) is the same in two pictures SETTLE_GAP
+    apart, or, for the view, differs in fewer than MOVED_SHARE of its rows."""
+    started = time.monotonic()
+    last = part(grab(window, left, top))
     while time.monotonic() - started < bound:
         time.sleep(SETTLE_GAP)
-        now = grab(window, left, top)
-        if changed_share(last, now) < MOVED_SHARE:
+        now = part(grab(window, left, top))
+        if changed_share(last, now) < MOVED_SHARE if part is Picture.view else now == last:
             return True
         last = now
     return False
 
 
-def tap(window, name, left, top, bound=3.0):
-    subprocess.run(["xdotool", "windowactivate", "--sync", window],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    keys = Keys(window)
-    before = grab(window, left, top)
-    keys.send("keydown", name)
-    moved = False
+def settle(window, left, top, bound=10.0):
+    return stand_still(window, left, top, Picture.view, bound)
+
+
+def cell(window, left, top, glyphs, bound=10.0):
     started = time.monotonic()
+    while time.monotonic() - started < bound:
+        at = read_cell(grab(window, left, top), glyphs)
+        if at is not None:
+            return at
+        time.sleep(SETTLE_GAP)
+    raise SystemExit(f"key_step: no cell text readable within {bound:.0f} s")
+
+
+def walk(window, name, left, top, glyphs, target, onto=False):
     try:
-        while time.monotonic() - started < bound:
-            if changed_share(before, grab(window, left, top)) >= MOVED_SHARE:
-                moved = True
-                break
-    finally:
-        keys.send("keyup", name)
-        keys.close()
-    held = int(1000 * (time.monotonic() - started))
+        start = cell(window, left, top, glyphs)
+    except SystemExit:
+        # A step that has just ended may have met a battle.
+        print("the field is not shown")
+        sys.exit(2)
+    state = {"last": start, "changed": time.monotonic(), "gone": None, "end": None}
+
+    def reached():
+        at = read_cell(grab(window, left, top), glyphs)
+        now = time.monotonic()
+        if at is None:
+            # Between two steps the text may be caught half drawn; gone for
+            # longer, the field has given way to another screen.
+            state["gone"] = state["gone"] or now
+            if now - state["gone"] > FIELD_GONE:
+                state["end"] = "gone"
+                return True
+            return False
+        state["gone"] = None
+        if at != state["last"]:
+            state["last"], state["changed"] = at, now
+        if at == target:
+            state["end"] = "arrived"
+            return True
+        if now - state["changed"] > WALK_STALL:
+            state["end"] = "stalled"
+            return True
+        return False
+
+    _, held = hold_until(window, name, reached, 600.0)
+    x, y = state["last"]
+    if state["end"] == "gone":
+        print(f"left the field at {x} {y}")
+        sys.exit(2)
+    why = f" (no new cell for {WALK_STALL:.0f} s)" if state["end"] == "stalled" else ""
+    if onto:
+        if state["end"] != "arrived":
+            raise SystemExit(f"key_step: the walk {name} from {start[0]},{start[1]} onto "
+                             f"{target[0]},{target[1]} ended at {x},{y}{why}")
+        print(f"onto {x} {y} ({name} held {held} ms from {start[0]},{start[1]})")
+        return
     if not settle(window, left, top):
         raise SystemExit("key_step: the view did not stand still within 10 s")
-    print(("moved" if moved else "still") + f" ({name} held {held} ms)")
+    try:
+        at = cell(window, left, top, glyphs)
+    except SystemExit:
+        # The step's end met a battle.
+        print(f"left the field at {x} {y}")
+        sys.exit(2)
+    if at != target:
+        raise SystemExit(f"key_step: the walk {name} from {start[0]},{start[1]} toward "
+                         f"{target[0]},{target[1]} ended at {at[0]},{at[1]}{why}")
+    print(f"at {at[0]} {at[1]} ({name} held {held} ms from {start[0]},{start[1]})")
+
+
+def face(window, name, left, top):
+    box = lambda picture: picture.region(*PLAYER_BOX)
+    before = box(grab(window, left, top))
+    turned, held = hold_until(window, name, lambda: box(grab(window, left, top)) != before, 3.0)
+    if not turned:
+        raise SystemExit(f"key_step: the player did not turn {name} ({name} held {held} ms)")
+    if not settle(window, left, top):
+        raise SystemExit("key_step: the view did not stand still within 10 s")
+    print(f"turned ({name} held {held} ms)")
+
+
+def press(window, name, left, top, rectangle):
+    part = lambda picture: picture.region(*rectangle)
+    before = part(grab(window, left, top))
+    changed, held = hold_until(window, name, lambda: part(grab(window, left, top)) != before, 3.0)
+    if not changed:
+        raise SystemExit(f"key_step: {name} changed nothing in {rectangle} ({name} held {held} ms)")
+    if not stand_still(window, left, top, part):
+        raise SystemExit(f"key_step: {rectangle} did not stand still within 10 s of {name}")
+    print(f"changed ({name} held {held} ms)")
+
+
+def press_until(window, name, left, top, words):
+    test = condition(words)
+    reached, held = hold_until(window, name, lambda: test(grab(window, left, top)), 3.0)
+    if not reached:
+        raise SystemExit(f"key_step: {name} did not bring {' '.join(words)} ({name} held {held} ms)")
+    print(f"{' '.join(words)} ({name} held {held} ms)")
+
+
+def mean_min_channel(picture, x, y, w):
+    """The mean over a row of w pixels of each pixel's weakest channel."""
+    row = picture.rows[y]
+    total = 0
+    for i in range(x, x + w):
+        at = i * picture.pixel + picture.colour
+        total += min(row[at:at + 3])
+    return total / w
+
+
+def in_battle(picture):
+    """The battle's windows: their white border line along y 171, and the
+    enemy window's body below it, at its lower left, the skin's blue (the
+    field's sand is bright there too, but yellow)."""
+    return mean_min_channel(picture, 20, 171, 90) > 200 and picture.blue(8, 225)
+
+
+def info_up(picture):
+    """The battle's info window: its white border line along y 6."""
+    return mean_min_channel(picture, 25, 6, 270) > 200
+
+
+def points(words):
+    return [tuple(int(v) for v in word.split(",")) for word in words]
+
+
+def condition(words):
+    """A test of a picture: battle, no-battle, info, blue|not-blue and points
+    X,Y where a window's body must or must not all show, or same X Y W H FILE
+    for a rectangle as save kept it."""
+    name, rest = words[0], words[1:]
+    if name == "battle" and not rest:
+        return in_battle
+    if name == "no-battle" and not rest:
+        return lambda picture: not in_battle(picture)
+    if name == "info" and not rest:
+        return info_up
+    if name == "same" and len(rest) == 5:
+        rectangle = tuple(int(v) for v in rest[:4])
+        with open(rest[4], "rb") as saved:
+            kept = saved.read()
+        return lambda picture: b"".join(picture.region(*rectangle)) == kept
+    if name in ("blue", "not-blue") and rest:
+        at = points(rest)
+        shown = name == "blue"
+        return lambda picture: all(picture.blue(x, y) for x, y in at) == shown
+    raise SystemExit(f"key_step: no condition {' '.join(words)}")
+
+
+def wait(window, left, top, bound, test):
+    started = time.monotonic()
+    while time.monotonic() - started < bound:
+        if test(grab(window, left, top)):
+            return True
+        time.sleep(SETTLE_GAP / 2)
+    return False
+
+
+def fight(window, left, top, bound=300.0):
+    """X for every member's command and target until the battle is won, then
+    X for each of the victory's pages, each held until the page changes, so
+    that no X is left over for what follows the battle."""
+    started = time.monotonic()
+    presses = 0
+    info = lambda picture: picture.region(*INFO_BOX)
+    while time.monotonic() - started < bound:
+        picture = grab(window, left, top)
+        if not in_battle(picture):
+            print(f"the battle ended after {presses} presses of X")
+            return
+        if info_up(picture):
+            before = info(picture)
+            hold_until(window, "x", lambda: info(grab(window, left, top)) != before, 3.0)
+            stand_still(window, left, top, info)
+        else:
+            hold_until(window, "x", lambda: False, 0.1)
+            time.sleep(0.1)
+        presses += 1
+    raise SystemExit(f"key_step: the battle did not end within {bound:.0f} s ({presses} presses)")
 
 
 def main(arguments):
-    if len(arguments) == 5 and arguments[0] == "tap":
-        tap(arguments[1], arguments[2], int(arguments[3]), int(arguments[4]))
-    elif len(arguments) == 4 and arguments[0] == "settle":
-        if not settle(arguments[1], int(arguments[2]), int(arguments[3])):
+    command, rest = (arguments[0], arguments[1:]) if arguments else ("", [])
+    if command == "settle" and len(rest) == 3:
+        if not settle(rest[0], int(rest[1]), int(rest[2])):
             raise SystemExit("key_step: the view did not stand still within 10 s")
+    elif command == "cell" and len(rest) == 4:
+        x, y = cell(rest[0], int(rest[1]), int(rest[2]), load_glyphs(rest[3]))
+        print(f"{x} {y}")
+    elif command == "walk" and (len(rest) == 7 or len(rest) == 8 and rest[7] == "onto"):
+        walk(rest[0], rest[1], int(rest[2]), int(rest[3]), load_glyphs(rest[4]),
+             (int(rest[5]), int(rest[6])), onto=len(rest) == 8)
+    elif command == "wait" and len(rest) >= 5:
+        if not wait(rest[0], int(rest[1]), int(rest[2]), float(rest[3]), condition(rest[4:])):
+            raise SystemExit(f"key_step: not seen within {rest[3]} s")
+    elif command == "save" and len(rest) == 8:
+        rectangle = tuple(int(v) for v in rest[3:7])
+        with open(rest[7], "wb") as kept:
+            kept.write(b"".join(grab(rest[0], int(rest[1]), int(rest[2])).region(*rectangle)))
+    elif command == "fight" and len(rest) == 3:
+        fight(rest[0], int(rest[1]), int(rest[2]))
+    elif command == "face" and len(rest) == 4:
+        face(rest[0], rest[1], int(rest[2]), int(rest[3]))
+    elif command == "press" and len(rest) >= 5 and not rest[4].isdigit():
+        press_until(rest[0], rest[1], int(rest[2]), int(rest[3]), rest[4:])
+    elif command == "press" and len(rest) == 8:
+        press(rest[0], rest[1], int(rest[2]), int(rest[3]), tuple(int(v) for v in rest[4:]))
     else:
         raise SystemExit(__doc__)
 

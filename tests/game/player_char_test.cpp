@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "CDataManager.h"
+#include "CGame.h"
 #include "CPlayerParty.h"
 #include "game_fixture.h"
-#include "member_sprite_recorder.h"
 
 namespace {
 
@@ -146,37 +146,71 @@ TEST_F(PlayerCharTest, EquipTakesFromAndUnequipReturnsToTheInventory) {
   EXPECT_EQ(member->Equip(-1, nullptr), 0);
 }
 
-TEST_F(PlayerCharTest, DamageInBattleShowsNumbersAndPoses) {
-  MemberSpriteRecorder sprite;
-  member->SetSprite(&sprite);
+// What a member's own battle sprite shows: its number (digits and colour)
+// while one is up, its pose while one runs, and its frame.
+Strings Shown(const CPlayerBattle& sprite) {
+  Strings shown;
+  const CNumberAnimation& number = sprite.number;
+  if (number.visible != 0 && number.framesLeft > 0) {
+    std::string digits;
+    for (int i = 0; i < number.digitCount; ++i) digits += static_cast<char>('0' + number.digits[i]);
+    const char* colour = number.colour == ComposeColorCode(255, 255, 255) ? " white"
+                         : number.colour == ComposeColorCode(96, 255, 96) ? " green"
+                                                                          : " other";
+    shown.push_back("number " + digits + colour);
+  }
+  if (sprite.poseFrames != 0) {
+    shown.push_back("pose " + std::to_string(sprite.pose) + " " + std::to_string(sprite.poseFrames) +
+                    " " + std::to_string(sprite.offsetX) + " " + std::to_string(sprite.offsetY));
+  }
+  shown.push_back("frame " + std::to_string(sprite.frameIndex));
+  return shown;
+}
+
+// A sprite standing idle, its last number gone.
+void Settle(CPlayerBattle* sprite) {
+  sprite->number.framesLeft = 0;
+  sprite->number.visible = 0;
+  sprite->StartPose(POSE_IDLE, 0, 0, 0);
+  sprite->frameIndex = 1;
+}
+
+// The numbers and the hit pose show only while the battle is the game's
+// current mode; a fallen member lies in any mode. Seen on the member's own
+// sprite, under the game's own mode.
+TEST_F(PlayerCharTest, DamageShowsNumbersAndPosesOnlyInBattle) {
+  CGame& game = *CGame::GetInstance();
   const struct {
+    GameMode mode;
     int hpBefore;
     int value;
     int hpAfter;
-    Strings calls;
+    Strings shown;
   } cases[] = {
-      {40, 0, 40, {"number 0 white", "pose 4 18 4 0"}},
-      {30, -25, 40, {"number 25 green", "pose 4 18 4 0"}},
-      {5, 5, 0, {"number 5 white", "pose 4 18 4 0", "frame 13"}},
-      {5, 2147483647, 0, {"number 2147483647 white", "pose 4 18 4 0", "frame 13"}},
-      {0, -10, 0, {}},  // a fallen member is not healed and shows nothing
-      {0, 3, 0, {"number 3 white", "frame 13"}},
+      {MODE_BATTLE, 40, 0, 40, {"number 0 white", "pose 4 18 4 0", "frame 1"}},
+      {MODE_BATTLE, 30, -25, 40, {"number 25 green", "pose 4 18 4 0", "frame 1"}},
+      {MODE_BATTLE, 5, 5, 0, {"number 5 white", "pose 4 18 4 0", "frame 13"}},
+      // Eight digits at most.
+      {MODE_BATTLE, 5, 2147483647, 0, {"number 21474836 white", "pose 4 18 4 0", "frame 13"}},
+      {MODE_BATTLE, 0, -10, 0, {"frame 1"}},  // a fallen member is not healed and shows nothing
+      {MODE_BATTLE, 0, 3, 0, {"number 3 white", "frame 13"}},
+      {MODE_FIELD, 10, -5, 15, {"frame 1"}},
+      {MODE_CAMP, 10, -5, 15, {"frame 1"}},
+      {MODE_EVENT, 10, 3, 7, {"frame 1"}},
+      {MODE_CAMP, 4, 9, 0, {"frame 13"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.hpBefore * 1000 + c.value);
-    sprite.calls.clear();
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", HP " << c.hpBefore << ", value "
+                                    << c.value);
+    game.SetMode();
+    if (c.mode != MODE_FIELD) game.PushMode(c.mode);
+    Settle(&member->battle);
     member->hp = c.hpBefore;
     member->Damage(c.value);
     EXPECT_EQ(member->hp, c.hpAfter);
-    EXPECT_EQ(sprite.calls, c.calls);
+    EXPECT_EQ(Shown(member->battle), c.shown);
   }
-  sprite.inBattle = false;
-  sprite.calls.clear();
-  member->hp = 10;
-  member->Damage(-5);
-  EXPECT_EQ(member->hp, 15);
-  EXPECT_TRUE(sprite.calls.empty());
-  member->SetSprite(nullptr);
+  game.SetMode();
 }
 
 TEST_F(PlayerCharTest, MagicPointsStayWithinZeroAndMax) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
-#include "member_sprite_recorder.h"
 #include "system/random.h"
 
 namespace {
@@ -178,31 +177,44 @@ TEST_F(PlayerPartyTest, MembersFillSlotsAndSwap) {
   EXPECT_EQ(party.GetMember(0), first);
 }
 
+// A member's battle sprite: its pose, the frames left in it and its
+// horizontal offset.
+std::string PoseOf(const CPlayerBattle& sprite) {
+  return std::to_string(sprite.pose) + " " + std::to_string(sprite.poseFrames) + " " +
+         std::to_string(sprite.offsetX);
+}
+
 TEST_F(PlayerPartyTest, BattlePlacementByRowAndSlot) {
   party.AddMember(1, 1);
   party.AddMember(2, 2);
   party.AddMember(1, 1);
-  MemberSpriteRecorder sprites[3];
-  for (int i = 0; i < 3; ++i) party.GetMember(i)->SetSprite(&sprites[i]);
   party.GetMember(1)->backRow = 1;
   party.GetMember(2)->hp = 0;
+  party.GetMember(2)->battle.escapeAttempt = 1;  // left over from the last battle
   party.SetBattlePosition();
-  EXPECT_EQ(sprites[0].x, 230);
-  EXPECT_EQ(sprites[0].y, 45);
-  EXPECT_EQ(sprites[1].x, 265);
-  EXPECT_EQ(sprites[1].y, 75);
-  EXPECT_EQ(sprites[2].x, 240);
-  EXPECT_EQ(sprites[0].calls, std::vector<std::string>{"pose 1 24 48 0"});
-  EXPECT_TRUE(sprites[2].calls.empty());  // a fallen member does not walk in
-  EXPECT_EQ(sprites[2].escapeAttempt, 0);
+  const CPlayerBattle& first = party.GetMember(0)->battle;
+  const CPlayerBattle& second = party.GetMember(1)->battle;
+  const CPlayerBattle& fallen = party.GetMember(2)->battle;
+  EXPECT_EQ(first.x, 230);
+  EXPECT_EQ(first.y, 45);
+  EXPECT_EQ(second.x, 265);
+  EXPECT_EQ(second.y, 75);
+  EXPECT_EQ(fallen.x, 240);
+  EXPECT_EQ(fallen.y, 105);
+  // The living walk in (pose 1) for 24 frames from 48 pixels to the right;
+  // a fallen member does not.
+  EXPECT_EQ(PoseOf(first), "1 24 48");
+  EXPECT_EQ(PoseOf(second), "1 24 48");
+  EXPECT_EQ(PoseOf(fallen), "0 0 0");
+  EXPECT_EQ(fallen.escapeAttempt, 0);
 }
 
 TEST_F(PlayerPartyTest, EscapeSucceedsOnARollOfZero) {
   party.AddMember(1, 1);
   party.AddMember(2, 2);
-  MemberSpriteRecorder sprites[2];
-  for (int i = 0; i < 2; ++i) party.GetMember(i)->SetSprite(&sprites[i]);
   party.GetMember(1)->hp = 0;
+  const CPlayerBattle& living = party.GetMember(0)->battle;
+  const CPlayerBattle& fallen = party.GetMember(1)->battle;
   // Seed 381's first words and GetRandomInt(99999) = floor(word * 100000 /
   // 2^32) for each: 51370 mod 240 = 10 and 89310 mod 240 = 30 fail, 82080 mod
   // 240 = 0 succeeds.
@@ -217,11 +229,17 @@ TEST_F(PlayerPartyTest, EscapeSucceedsOnARollOfZero) {
     SCOPED_TRACE(d.roll);
     ASSERT_EQ(NextRandomWordFrom(&twin), d.word);
     ASSERT_EQ(party.TryEscape(), d.escaped);
+    if (!d.escaped) {
+      // A failed roll marks every member, the fallen one too, and starts no pose.
+      EXPECT_EQ(living.escapeAttempt, 1);
+      EXPECT_EQ(fallen.escapeAttempt, 1);
+      EXPECT_EQ(living.poseFrames, 0);
+    }
   }
-  // Failed rolls marked every member, the fallen one too.
-  EXPECT_EQ(sprites[1].escapeAttempt, 1);
-  EXPECT_EQ(sprites[0].calls, std::vector<std::string>{"pose 6 64 0 0"});
-  EXPECT_TRUE(sprites[1].calls.empty());
+  // The living run away (pose 6), 128 pixels off to the right in 64 frames;
+  // the fallen stays.
+  EXPECT_EQ(PoseOf(living), "6 64 0");
+  EXPECT_EQ(PoseOf(fallen), "0 0 0");
 }
 
 }  // namespace

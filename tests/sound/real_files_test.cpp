@@ -18,9 +18,11 @@
 #include "Ombrel.h"
 #include "graphics/graph_handles.h"
 #include "sound/acm_codec.h"
+#include "sound/audio_conversion.h"
 #include "sound/decoder_kinds.h"
 #include "sound/movie_services.h"
 #include "sound/sound_decoder.h"
+#include "sound/sound_handles.h"
 #include "sound/sound_state.h"
 #include "sound/theora_decoder.h"
 #include "support/library_session.h"
@@ -292,6 +294,250 @@ TEST_F(RealFilesTest, WhatTheOtherOpenersRefuseDecodesThroughDirectShow) {
       EXPECT_LE(d.largest, c.largest) << "rms " << d.rms;
     }
   }
+}
+
+// Files that common encoders write ("enc_*" in make_real_files.sh), each made
+// from a 16-bit source kept beside it as raw PCM.
+struct EncodedFile {
+  const char* file;
+  const char* source;
+  int channels, rate;
+  int leadFrames;  // what the decoder hands out before the source's first frame
+  int paddingAtMost;  // frames that the format's blocks or frames add past the source's end
+  // How far the sound may lie from the source, in 16-bit steps: the root
+  // mean square of the differences and the largest one.
+  double rms;
+  int largest;
+};
+
+// Mono 22050 Hz (0.6 s), stereo 44100 Hz (0.5 s) and mono 8000 Hz (0.7 s).
+constexpr char kMono22050[] = "enc_src_mono_22050.src";
+constexpr char kStereo44100[] = "enc_src_stereo_44100.src";
+constexpr char kMono8000[] = "enc_src_mono_8000.src";
+
+// The differences allowed are what each codec makes of the source on this
+// platform with some room; a sound one frame early or late lies further off
+// (an rms of about 1450 at 440 Hz and 22050 Hz, 900 at 44100 Hz, 4000 at
+// 8000 Hz), and one with its channels swapped far further. The padding
+// allowed is a block or an MPEG audio frame (1152 frames) past the source;
+// a compressed WAV streamed reports the converter's estimate of its length,
+// which may run a frame further.
+const EncodedFile kEncodedFiles[] = {
+    // ffmpeg writes its bit rate as the average bytes (16000); its ADPCM
+    // encoders start from the smallest step, so the first few samples lag
+    // behind the source (in ffmpeg's own decode as far as in ours).
+    {"enc_ima_ffmpeg_mono_22050.wav", kMono22050, 1, 22050, 0, 2040, 400, 12000},
+    {"enc_ima_ffmpeg_stereo_44100.wav", kStereo44100, 2, 44100, 0, 1016, 250, 10000},
+    {"enc_ima_sox_mono_22050.wav", kMono22050, 1, 22050, 0, 2040, 250, 600},
+    {"enc_ms_sox_mono_22050.wav", kMono22050, 1, 22050, 0, 2040, 60, 300},
+    {"enc_ms_ffmpeg_stereo_44100.wav", kStereo44100, 2, 44100, 0, 1016, 200, 5000},
+    {"enc_gsm_sox_mono_8000.wav", kMono8000, 1, 8000, 0, 319, 2200, 20000},
+    {"enc_mulaw_sox_mono_8000.wav", kMono8000, 1, 8000, 0, 0, 300, 800},
+    {"enc_alaw_ffmpeg_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 250, 500},
+    // Nothing trims MPEG audio in a WAV: the encoder's delay (576 frames for
+    // layer 3) and the decoder's (529 for layer 3, 481 for layer 2) come first.
+    {"enc_mp3_ffmpeg_stereo_44100.wav", kStereo44100, 2, 44100, 1105, 3000, 800, 2000},
+    {"enc_mp2_ffmpeg_stereo_44100.wav", kStereo44100, 2, 44100, 481, 3000, 800, 2000},
+    {"enc_float_sox_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 1, 1},
+    {"enc_float_ffmpeg_ext_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 1, 1},
+    {"enc_s24_sox_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 0, 0},
+    {"enc_s24_ffmpeg_ext_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 0, 0},
+    {"enc_s32_sox_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 0, 0},
+    {"enc_s32_ffmpeg_ext_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 0, 0},
+    {"enc_rf64_ffmpeg_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 0, 0},
+    {"enc_junk_first_ffmpeg_stereo_44100.wav", kStereo44100, 2, 44100, 0, 0, 0, 0},
+    // Trimmed to the encoded sound by the encoder's tag.
+    {"enc_lame_stereo_44100.mp3", kStereo44100, 2, 44100, 0, 0, 800, 2000},
+    {"enc_oggenc_stereo_44100.ogg", kStereo44100, 2, 44100, 0, 0, 250, 1200},
+};
+
+// A sample of PCM of any width the decoders hand out, on the 16-bit scale.
+double Sample16At(const SoundBytes& pcm, const WaveFormat& format, size_t frame, int channel) {
+  const uint8_t* p = &pcm[frame * format.blockAlign + channel * (format.bitsPerSample / 8)];
+  switch (format.bitsPerSample) {
+    case 8:
+      return (p[0] - 128) * 256.0;
+    case 16:
+      return static_cast<int16_t>(p[0] | p[1] << 8);
+    case 24:
+      return static_cast<int32_t>(p[0] << 8 | p[1] << 16 | static_cast<uint32_t>(p[2]) << 24) /
+             65536.0;
+    default:
+      return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
+                                  static_cast<uint32_t>(p[3]) << 24) /
+             65536.0;
+  }
+}
+
+// What a sound holds: a memory sound's PCM, or what a stream plays once
+// through its ring, up to the length it reports.
+struct HeldSound {
+  WaveFormat format;
+  int frames;
+  SoundBytes pcm;
+};
+
+HeldSound ReadHeldSound(int handle) {
+  const SoundRecord* record = GetSoundRecord(handle);
+  HeldSound held{record->format, GetSoundTotalSamples(handle), {}};
+  if (record->kind == kSoundKindMemory) {
+    held.pcm.assign(record->pcm, record->pcm + record->pcmBytes);
+    return held;
+  }
+  EXPECT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
+  RingListener listener(handle);
+  for (int step = 0; step < 1000 && CheckSoundHandlePlaying(handle) == 1; ++step) {
+    listener.Step(1024 * held.format.blockAlign);
+  }
+  EXPECT_EQ(CheckSoundHandlePlaying(handle), 0) << "the stream played to its end";
+  held.pcm = listener.heard;
+  held.pcm.resize(std::min(held.pcm.size(), static_cast<size_t>(held.frames) * held.format.blockAlign));
+  return held;
+}
+
+struct SourceDifference {
+  double rms;
+  double largest;
+  size_t largestAt;  // the frame
+};
+
+// How the sound, from the lead on, lies from the source.
+SourceDifference CompareWithSource(const HeldSound& held, const SoundBytes& source, int channels,
+                                   size_t lead) {
+  const size_t frames = source.size() / (2 * channels);
+  SourceDifference d{0, 0, 0};
+  double sum = 0;
+  for (size_t frame = 0; frame < frames; ++frame) {
+    for (int channel = 0; channel < channels; ++channel) {
+      const double diff = std::fabs(Sample16At(held.pcm, held.format, frame + lead, channel) -
+                                    At16(source, frame * channels + channel));
+      sum += diff * diff;
+      if (diff > d.largest) {
+        d.largest = diff;
+        d.largestAt = frame;
+      }
+    }
+  }
+  d.rms = std::sqrt(sum / static_cast<double>(frames * channels));
+  return d;
+}
+
+// The lead at which the sound lies closest to the source, for a message.
+size_t ClosestLead(const HeldSound& held, const SoundBytes& source, int channels) {
+  const size_t frames = source.size() / (2 * channels);
+  const size_t held_frames = held.pcm.size() / held.format.blockAlign;
+  size_t best = 0;
+  double bestRms = 1e300;
+  for (size_t lead = 0; lead + frames <= held_frames; ++lead) {
+    const double rms = CompareWithSource(held, source, channels, lead).rms;
+    if (rms < bestRms) {
+      bestRms = rms;
+      best = lead;
+    }
+  }
+  return best;
+}
+
+// The file loads on every road, each sound holding the source's frames
+// after the decoder's lead within the codec's difference, and no more
+// frames than the format's blocks or frames add.
+void ExpectEncodedFileOnEveryRoad(const EncodedFile& c) {
+  SCOPED_TRACE(c.file);
+  const SoundBytes image = ReadWhole(RealFile(c.file));
+  const SoundBytes source = ReadWhole(RealFile(c.source));
+  ASSERT_FALSE(image.empty());
+  ASSERT_FALSE(source.empty());
+  const int sourceFrames = static_cast<int>(source.size()) / (2 * c.channels);
+  for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
+    SCOPED_TRACE(road.name);
+    LogCapture log;
+    const int handle = LoadSoundByRoad(road, image, "encoded.snd");
+    ASSERT_NE(handle, -1) << log.Read();
+    const HeldSound held = ReadHeldSound(handle);
+    EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
+    EXPECT_EQ(held.format.channels, c.channels);
+    EXPECT_EQ(static_cast<int>(held.format.samplesPerSec), c.rate);
+    EXPECT_GE(held.frames, sourceFrames + c.leadFrames);
+    EXPECT_LE(held.frames, sourceFrames + c.leadFrames + c.paddingAtMost);
+    ASSERT_GE(held.pcm.size() / held.format.blockAlign,
+              static_cast<size_t>(sourceFrames + c.leadFrames))
+        << "the stream played short";
+    const SourceDifference d = CompareWithSource(held, source, c.channels, c.leadFrames);
+    if (d.rms > c.rms || d.largest > c.largest) {
+      ADD_FAILURE() << "rms " << d.rms << ", largest " << d.largest << " at frame " << d.largestAt
+                    << "; closest at a lead of " << ClosestLead(held, source, c.channels);
+    }
+    if (&road == &kEverySoundLoadRoad[0]) {
+      printf("%s: %d bits, %d frames for %d, rms %.1f, largest %.0f\n", c.file,
+             held.format.bitsPerSample, held.frames, sourceFrames, d.rms, d.largest);
+    }
+  }
+}
+
+// Sounds are heard through software rings, so what a stream plays is read.
+class RealFilesRoadsTest : public testing::Test {
+ protected:
+  void SetUp() override { SetSoundDecoderDisableMask(0); }
+  void TearDown() override { SetSoundDecoderDisableMask(0); }
+  SoundSystemScope sound_;
+};
+
+TEST_F(RealFilesRoadsTest, FilesCommonEncodersWriteLoadOnEveryRoad) {
+  ASSERT_EQ(sound_.result(), 0);
+  for (const EncodedFile& c : kEncodedFiles) ExpectEncodedFileOnEveryRoad(c);
+}
+
+// With the Vorbis opener masked off, Ogg Vorbis goes on to the media graph
+// like anything else the openers leave: a plain Vorbis file and a Theora
+// movie whose Vorbis track comes first.
+TEST_F(RealFilesRoadsTest, WithTheVorbisOpenerOffTheMediaGraphDecodesOggVorbis) {
+  ASSERT_EQ(sound_.result(), 0);
+  const EncodedFile cases[] = {
+      {"enc_oggenc_stereo_44100.ogg", kStereo44100, 2, 44100, 0, 256, 250, 1500},
+      {"enc_theora_vorbis_first_stereo_44100.ogv", kStereo44100, 2, 44100, 0, 256, 250, 1500},
+  };
+  SetSoundDecoderDisableMask(kDecoderMaskOgg);
+  for (const EncodedFile& c : cases) ExpectEncodedFileOnEveryRoad(c);
+}
+
+// The JUNK-first and RF64 files go past the WAV openers to the media graph
+// as the file holds them. With one field of their format zeroed, the format
+// test refuses them on every road before the graph sees them, with the line
+// every refusal logs.
+TEST_F(RealFilesRoadsTest, ARefusedFormatBehindAnotherChunkNeverReachesTheMediaGraph) {
+  ASSERT_EQ(sound_.result(), 0);
+  const struct {
+    const char* name;
+    size_t offset, bytes;  // within the format record
+  } fields[] = {
+      {"average bytes 0", 8, 4}, {"block align 0", 12, 2}, {"no channels", 2, 2},
+      {"rate 0", 4, 4},          {"0 bits", 14, 2},
+  };
+  MediaGraphOpenCounter graphOpens;
+  for (const char* file :
+       {"enc_junk_first_ffmpeg_stereo_44100.wav", "enc_rf64_ffmpeg_stereo_44100.wav"}) {
+    SCOPED_TRACE(file);
+    const SoundBytes image = ReadWhole(RealFile(file));
+    const uint8_t fmt[] = {'f', 'm', 't', ' '};
+    const size_t record = std::search(image.begin(), image.end(), fmt, fmt + 4) - image.begin() + 8;
+    ASSERT_LT(record, image.size());
+    for (const auto& field : fields) {
+      SCOPED_TRACE(field.name);
+      SoundBytes patched = image;
+      std::fill_n(patched.begin() + static_cast<long>(record + field.offset), field.bytes, 0);
+      for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
+        SCOPED_TRACE(road.name);
+        LogCapture log;
+        const int handle = LoadSoundByRoad(road, patched, "refused.wav");
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(log.Read().find("音声データのフォーマットが不正です"), std::string::npos)
+            << log.Read();
+        // A sound read from the file in place would keep it from the next road.
+        if (handle != -1) DeleteSoundHandle(handle, 0);
+      }
+    }
+  }
+  EXPECT_EQ(graphOpens.count(), 0);
 }
 
 // The movie's frames against ffmpeg's decode of the same planes, converted

@@ -7,6 +7,7 @@
 
 #include "Ombrel.h"
 #include "sound/acm_codec.h"
+#include "sound/decoder_kinds.h"
 #include "sound/sound_state.h"
 #include "support/sound_fixtures.h"
 #include "system/tracked_memory.h"
@@ -93,6 +94,51 @@ TEST_F(SoundDecoderTest, WavPcmLayoutsDecodeToTheirData) {
     EXPECT_EQ(decoder->endOfData, 1) << c.name;
     uint8_t byte;
     EXPECT_EQ(ReadSoundDecoder(decoder.get(), &byte, 1), 0) << c.name;
+  }
+}
+
+// One walk finds the format wherever its chunk stands. Only a file whose
+// format leads goes to the WAV openers, and only there is a 16-byte PCM
+// record completed from its block align; behind another chunk the record is
+// as the file holds it, which is what the media graph reads.
+TEST_F(SoundDecoderTest, TheChunkWalkFindsTheFormatWhereverItStands) {
+  const SoundBytes pcm = PatternBytes(400, 13);
+  WaveFormat noBits = MakePcmWaveFormat(2, 8000, 16);
+  noBits.bitsPerSample = 0;
+  const WaveChunk junk = {"JUNK", SoundBytes(28, 0)};
+  SoundBytes rf64 = MakeWaveImage(noBits, pcm, 16, {{"ds64", SoundBytes(28, 0)}});
+  memcpy(&rf64[0], "RF64", 4);
+  const SoundBytes leading = MakeWaveImage(noBits, pcm, 16);
+  const struct {
+    const char* name;
+    SoundBytes image;
+    bool openersRead;
+    int bits;
+  } cases[] = {
+      {"format first", leading, true, 16},
+      {"behind bext", MakeWaveImage(noBits, pcm, 16, {{"bext", PatternBytes(9, 1)}}), true, 16},
+      {"list between", MakeWaveImage(noBits, pcm, 16, {}, {{"LIST", PatternBytes(6, 2)}}), true, 16},
+      {"behind JUNK", MakeWaveImage(noBits, pcm, 16, {junk}), false, 0},
+      {"behind bext and JUNK", MakeWaveImage(noBits, pcm, 16, {{"bext", {}}, junk}), false, 0},
+      {"RF64", rf64, false, 0},
+      {"no data chunk", SoundBytes(leading.begin(), leading.end() - pcm.size() - 8), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryStream* memory = OpenMemoryStream(c.image.data(), static_cast<int>(c.image.size()));
+    const SourceStream stream = MakeSourceStream(GetMemoryStreamOps(), memory);
+    WaveFile wave = {};
+    ASSERT_EQ(ReadWaveFile(stream, &wave), 0);
+    CloseMemoryStream(memory);
+    EXPECT_EQ(wave.openersRead, c.openersRead);
+    EXPECT_EQ(wave.format.bytes, 16);
+    EXPECT_EQ(wave.format.format.channels, 2);
+    EXPECT_EQ(wave.format.format.bitsPerSample, c.bits);
+    EXPECT_EQ(memcmp(&c.image[wave.formatOffset - 8], "fmt ", 4), 0);
+    if (c.openersRead) {
+      EXPECT_EQ(wave.dataBytes, static_cast<int>(pcm.size()));
+      EXPECT_EQ(memcmp(&c.image[wave.dataOffset], pcm.data(), pcm.size()), 0);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -112,13 +113,16 @@ struct FormatRow {
   uint16_t extraWord;  // the first extra word, in records that have one
 };
 
-// A WAV image of the record (with its first extra word) over some data.
-SoundBytes MakeRecordWave(const FormatRow& row) {
-  SoundBytes image = MakeWaveImage(row.format, PatternBytes(6000, 5), row.recordBytes);
-  constexpr size_t kRecordAt = 20;  // "RIFF", size, "WAVE", "fmt ", size
+// A WAV image of the record (with its first extra word) over some data,
+// behind the chunks given.
+SoundBytes MakeRecordWave(const FormatRow& row, const std::vector<WaveChunk>& before = {}) {
+  SoundBytes image = MakeWaveImage(row.format, PatternBytes(6000, 5), row.recordBytes, before);
+  const uint8_t fmt[] = {'f', 'm', 't', ' '};
+  const size_t recordAt =
+      std::search(image.begin(), image.end(), fmt, fmt + 4) - image.begin() + 8;
   if (row.recordBytes >= 20) {
-    image[kRecordAt + 18] = static_cast<uint8_t>(row.extraWord);
-    image[kRecordAt + 19] = static_cast<uint8_t>(row.extraWord >> 8);
+    image[recordAt + 18] = static_cast<uint8_t>(row.extraWord);
+    image[recordAt + 19] = static_cast<uint8_t>(row.extraWord >> 8);
   }
   return image;
 }
@@ -183,8 +187,8 @@ std::vector<FormatRow> MalformedFormatRows() {
   add("IMA ADPCM: block align 510", adpcm, [](FormatRow& r) { r.format.blockAlign = 510; });
   add("IMA ADPCM: 1000 samples a block", adpcm, [](FormatRow& r) { r.extraWord = 1000; });
   add("IMA ADPCM: average bytes 0", adpcm, [](FormatRow& r) { r.format.avgBytesPerSec = 0; });
-  add("IMA ADPCM: average bytes of 16-bit PCM", adpcm,
-      [](FormatRow& r) { r.format.avgBytesPerSec = 44100; });
+  add("IMA ADPCM: average bytes too large", adpcm,
+      [](FormatRow& r) { r.format.avgBytesPerSec = 7000000; });
   add("IMA ADPCM: no samples-per-block word", adpcm, [](FormatRow& r) {
     r.recordBytes = 18;
     r.format.extraSize = 0;
@@ -215,34 +219,58 @@ std::vector<FormatRow> MalformedFormatRows() {
   return rows;
 }
 
-// A header the validity test refuses reaches no codec on any road: -1, the
-// refusal logged, tracked memory as it was, and a looping sound plays on.
+// Where the format chunk stands: first, as the WAV openers read it, or
+// behind a chunk that makes them leave the file to the media graph.
+const struct {
+  const char* name;
+  std::vector<WaveChunk> before;
+} kFormatPlaces[] = {
+    {"format first", {}},
+    {"behind JUNK", {{"JUNK", SoundBytes(28, 0)}}},
+    {"behind LIST", {{"LIST", {'I', 'N', 'F', 'O'}}}},
+};
+
+// A header the validity test refuses reaches no codec and not the media
+// graph on any road, wherever its chunk stands: -1, the refusal logged,
+// tracked memory as it was, and a looping sound plays on.
 TEST(SoundLoadingTest, MalformedFormatsAreRefusedOnEveryRoad) {
   SoundSystemScope sound({.processorCount = 1, .softwareBuffers = false});
   ASSERT_EQ(sound.result(), 0);
+  MediaGraphOpenCounter graphOpens;
   const SoundBytes tone = MakePcmWave(1, 8000, 16, ToneSamples16(8000, 1, 8000, 440));
   const int playing = FromMemory(tone, 1);
   ASSERT_NE(playing, -1);
   ASSERT_EQ(PlaySoundHandle(playing, kSoundPlayLoop, 1), 0);
-  for (const FormatRow& row : MalformedFormatRows()) {
-    SCOPED_TRACE(row.name);
-    const SoundBytes image = MakeRecordWave(row);
-    for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
-      SCOPED_TRACE(road.name);
-      const MemoryTotals before = CurrentMemoryTotals();
-      const int soundsBefore = GetSoundSystemState().sounds.count;
-      LogCapture log;
-      EXPECT_EQ(LoadSoundByRoad(road, image, "malformed.wav"), -1);
-      EXPECT_NE(log.Read().find("音声データのフォーマットが不正です"), std::string::npos)
-          << log.Read();
-      EXPECT_EQ(GetSoundSystemState().sounds.count, soundsBefore);
-      EXPECT_EQ(CurrentMemoryTotals(), before);
-      ASSERT_EQ(CheckSoundHandlePlaying(playing), 1) << "the playing sound goes on";
+  for (const auto& place : kFormatPlaces) {
+    SCOPED_TRACE(place.name);
+    for (const FormatRow& row : MalformedFormatRows()) {
+      SCOPED_TRACE(row.name);
+      const SoundBytes image = MakeRecordWave(row, place.before);
+      for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
+        SCOPED_TRACE(road.name);
+        const MemoryTotals before = CurrentMemoryTotals();
+        const int soundsBefore = GetSoundSystemState().sounds.count;
+        LogCapture log;
+        const int handle = LoadSoundByRoad(road, image, "malformed.wav");
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(log.Read().find("音声データのフォーマットが不正です"), std::string::npos)
+            << log.Read();
+        EXPECT_EQ(GetSoundSystemState().sounds.count, soundsBefore);
+        EXPECT_EQ(CurrentMemoryTotals(), before);
+        // A sound read from the file in place would keep it from the next road.
+        if (handle != -1) DeleteSoundHandle(handle, 0);
+        ASSERT_EQ(CheckSoundHandlePlaying(playing), 1) << "the playing sound goes on";
+      }
     }
   }
-  // The same fields in agreement load on every road.
+  EXPECT_EQ(graphOpens.count(), 0) << "the media graph was handed a refused format";
+  // The same fields in agreement load on every road, behind a JUNK chunk
+  // through the media graph.
   const SoundBytes imaTone = EncodeImaAdpcmWave(ToneSamples16(22050, 1, 22050, 440), 22050, 512);
-  for (const SoundBytes* image : {&tone, &imaTone}) {
+  const SoundBytes junkTone = MakeWaveImage(MakePcmWaveFormat(1, 8000, 16),
+                                            ToneSamples16(8000, 1, 8000, 440), 18,
+                                            kFormatPlaces[1].before);
+  for (const SoundBytes* image : {&tone, &imaTone, &junkTone}) {
     for (const SoundLoadRoad& road : kEverySoundLoadRoad) {
       SCOPED_TRACE(road.name);
       const int handle = LoadSoundByRoad(road, *image, "agreeing.wav");
@@ -250,6 +278,7 @@ TEST(SoundLoadingTest, MalformedFormatsAreRefusedOnEveryRoad) {
       DeleteSoundHandle(handle, 0);
     }
   }
+  EXPECT_GE(graphOpens.count(), 12) << "the JUNK-first file went to the media graph on every road";
   DeleteSoundHandle(playing, 0);
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Ombrel.h"
+#include "sound/audio_conversion.h"
 #include "sound/output_buffer.h"
 #include "sound/sound_handles.h"
 #include "sound/sound_loading.h"
@@ -255,6 +256,23 @@ SoundSystemScope::~SoundSystemScope() {
   GetSoundSystemState().softwareMixing = 0;
   GetSystemState().info.processorCount = savedProcessorCount_;
 }
+
+namespace {
+int mediaGraphOpens = 0;
+int CountMediaGraphOpen(SoundDecoder* decoder) {
+  ++mediaGraphOpens;
+  return OpenDirectShowDecoder(decoder);
+}
+}  // namespace
+
+MediaGraphOpenCounter::MediaGraphOpenCounter() {
+  mediaGraphOpens = 0;
+  SetSoundDecoderFallbackOpener(CountMediaGraphOpen);
+}
+
+MediaGraphOpenCounter::~MediaGraphOpenCounter() { SetSoundDecoderFallbackOpener(OpenDirectShowDecoder); }
+
+int MediaGraphOpenCounter::count() const { return mediaGraphOpens; }
 
 void RingListener::Move(int bytes) {
   SoundOutputBuffer* ring = GetCurrentSoundBuffer(GetSoundRecord(handle_));

@@ -66,6 +66,17 @@ extern const SoundLoadRoad kEverySoundLoadRoad[12];
 // the adder fails. The create type is put back to 0.
 int LoadSoundByRoad(const SoundLoadRoad& road, const SoundBytes& image, const char* path);
 
+// For its scope, the last-resort opener is the media graph's behind a
+// counter of the files handed to it.
+class MediaGraphOpenCounter {
+ public:
+  MediaGraphOpenCounter();
+  ~MediaGraphOpenCounter();
+  MediaGraphOpenCounter(const MediaGraphOpenCounter&) = delete;
+  MediaGraphOpenCounter& operator=(const MediaGraphOpenCounter&) = delete;
+  int count() const;
+};
+
 struct SoundSystemOptions {
   int processorCount = 1;       // 1: no sound thread, refills are run by hand
   bool softwareBuffers = true;  // plain-memory buffers whose cursor the test moves

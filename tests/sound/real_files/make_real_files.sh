@@ -92,6 +92,46 @@ for f in mp3_*.mp3; do
   rm dec.wav
 done
 
+# Files that common encoders write, for the table that loads each on every
+# road. Each is made from one of three 16-bit sources kept beside them as raw
+# PCM ("enc_src_*.src"), so the test compares what it loads with the signal
+# the encoder was given: 440 Hz, and 660 Hz on the right channel.
+sox -n -r 22050 -c 1 -b 16 enc_src_mono_22050.wav synth 0.6 sine 440 vol 0.5
+sox -n -r 44100 -c 2 -b 16 enc_src_stereo_44100.wav synth 0.5 sine 440 sine 660 vol 0.5
+sox -n -r 8000 -c 1 -b 16 enc_src_mono_8000.wav synth 0.7 sine 440 vol 0.5
+m22=enc_src_mono_22050.wav s44=enc_src_stereo_44100.wav m8=enc_src_mono_8000.wav
+ff() { ffmpeg -loglevel error -i "$@"; }
+# ADPCM: ffmpeg writes its bit rate as the average bytes, not what the block gives.
+ff $m22 -c:a adpcm_ima_wav enc_ima_ffmpeg_mono_22050.wav
+ff $s44 -c:a adpcm_ima_wav enc_ima_ffmpeg_stereo_44100.wav
+sox $m22 -e ima-adpcm enc_ima_sox_mono_22050.wav
+sox $m22 -e ms-adpcm enc_ms_sox_mono_22050.wav
+ff $s44 -c:a adpcm_ms enc_ms_ffmpeg_stereo_44100.wav
+sox $m8 -e gsm-full-rate enc_gsm_sox_mono_8000.wav
+sox $m8 -e u-law enc_mulaw_sox_mono_8000.wav
+ff $s44 -c:a pcm_alaw enc_alaw_ffmpeg_stereo_44100.wav
+ff $s44 -c:a libmp3lame -b:a 128k enc_mp3_ffmpeg_stereo_44100.wav
+ff $s44 -c:a mp2 -b:a 192k enc_mp2_ffmpeg_stereo_44100.wav
+# sox's "wavpcm" keeps the plain tag (1, or 3 for float) where it would
+# write an extensible record; ffmpeg writes extensible past 16 bits.
+sox $s44 -e floating-point -b 32 -t wavpcm enc_float_sox_stereo_44100.wav
+ff $s44 -c:a pcm_f32le enc_float_ffmpeg_ext_stereo_44100.wav
+sox $s44 -b 24 -t wavpcm enc_s24_sox_stereo_44100.wav
+ff $s44 -c:a pcm_s24le enc_s24_ffmpeg_ext_stereo_44100.wav
+sox $s44 -b 32 -t wavpcm enc_s32_sox_stereo_44100.wav
+ff $s44 -c:a pcm_s32le enc_s32_ffmpeg_ext_stereo_44100.wav
+# RF64 with its "ds64" chunk first, and the RIFF that keeps room for one in
+# a "JUNK" chunk first.
+ff $s44 -c:a pcm_s16le -rf64 always enc_rf64_ffmpeg_stereo_44100.wav
+ff $s44 -c:a pcm_s16le -rf64 auto enc_junk_first_ffmpeg_stereo_44100.wav
+lame --quiet -b 128 $s44 enc_lame_stereo_44100.mp3
+oggenc -Q -q 3 -o enc_oggenc_stereo_44100.ogg $s44
+# A Theora movie whose Vorbis track's pages come first.
+ffmpeg -loglevel error -f lavfi -i "testsrc=size=64x48:rate=10" -i $s44 -map 1:a -map 0:v \
+  -c:a libvorbis -c:v libtheora -shortest enc_theora_vorbis_first_stereo_44100.ogv
+for f in enc_src_*.wav; do sox "$f" -t raw "${f%.wav}.src"; done
+rm enc_src_*.wav
+
 # Theora at sizes that are not multiples of 16, in each chroma layout; the
 # reference is ffmpeg's decode to the same planes.
 for layout in 420 422 444; do
