@@ -174,13 +174,13 @@ float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; 
 // upright picture. (A centre on an edge that runs down-right at 45 degrees
 // stays on it, the move running along that edge; the device's own rule
 // settles it.)
-// The step is 1/128 pixel. It must be one the rasteriser keeps: Mesa, which
-// draws Wine's Direct3D here, keeps positions to 1/256 pixel, and half that
-// step leaves the ties on quad and line edges unsettled. It must stay below
-// the distance by which a texel's border inside a turned quad can pass a
-// pixel centre, or it moves pixels that were no tie: 1/32 moves some. Every
-// step from 1/256 to 1/64 draws the same pictures; 1/128 is twice the least
-// and half the most.
+// The step is 1/128 pixel, the middle of the steps that draw the same
+// pictures here (Wine's Direct3D on Mesa, which keeps positions to 1/256
+// pixel): every step from 1/256 to 1/64 does. A smaller one falls below the
+// rasteriser's grid and leaves some ties unsettled (1/512 did); a larger one
+// comes near the distance by which a texel's border inside a turned or
+// blended quad can pass a pixel centre, and moves pixels that were no tie
+// (1/32 and 1/16 did).
 constexpr float kCornerTieStep = 1.0f / 128;
 
 QuadCorner PlaceQuadCorner(float x, float y) { return {x - kCornerTieStep, y - kCornerTieStep}; }
