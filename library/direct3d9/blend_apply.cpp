@@ -129,11 +129,11 @@ StageSetBlock SubtractStageSet() {
   return block;
 }
 
-void* GraphTexture(int graph) {
+DeviceTexture* GraphTexture(int graph) {
   return GetDeviceCoreInputs().hooks.getGraphTexture(graph);
 }
 
-void* WhiteGraphTexture() {
+DeviceTexture* WhiteGraphTexture() {
   DeviceStateCache& cache = GetDeviceStateCache();
   // Made once per graphics start-up (0 until then) and kept: a device
   // restore gives the same graph a new texture.
@@ -150,10 +150,8 @@ void* WhiteGraphTexture() {
 
 void ResolveTextures(DeviceBlendInfo* info, int handleFlag) {
   if (!handleFlag) return;
-  for (int i = 0; i <= info->stageCount && i < kBlendStageCount; ++i) {
-    intptr_t handle = reinterpret_cast<intptr_t>(info->stages[i].texture);
-    info->stages[i].texture = GraphTexture(static_cast<int>(handle));
-  }
+  for (int i = 0; i <= info->stageCount && i < kBlendStageCount; ++i)
+    info->stages[i].texture = GraphTexture(info->stages[i].graph);
 }
 
 bool DrawsWithoutBlending(int mode) { return mode == 0 || mode == 6; }
@@ -169,7 +167,8 @@ void AlphaTestOffKeepingSent(DeviceBlendInfo* info, const DeviceBlendInfo& sent)
   info->alphaFunc = sent.alphaFunc;
 }
 
-void BuildUntexturedStages(DeviceBlendInfo* info, int mode, int stageSet, void** stage0Texture) {
+void BuildUntexturedStages(DeviceBlendInfo* info, int mode, int stageSet,
+                           DeviceTexture** stage0Texture) {
   DeviceStateCache& cache = GetDeviceStateCache();
   if (mode == 3) {
     UseStages(info, SubtractStageSet());
@@ -263,7 +262,7 @@ void BuildFromDrawState(DeviceBlendInfo* info) {
   VertexBatch& batch = cache.batch;
   if (!cache.drawTexture) {
     cache.suppressDraw = 0;
-    void* stage0Texture = nullptr;
+    DeviceTexture* stage0Texture = nullptr;
     BuildUntexturedStages(info, mode, row.stageSet, &stage0Texture);
     for (BlendStageRecord& stage : info->stages) stage.texture = nullptr;
     info->stages[0].texture = stage0Texture;

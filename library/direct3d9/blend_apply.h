@@ -28,8 +28,8 @@ struct StageSetBlock {
 const StageSetBlock& GetStageSetBlock(int s, int b, int c, int a, int l);
 
 // 0 after applying; -1 without a device, or when nothing is dirty, nothing
-// forced and no description is given or active. handleFlag 1: the stage
-// textures of info are GraphHandles.
+// forced and no description is given or active. handleFlag 1: each stage
+// of info names its texture by its graph field.
 int ApplyDeviceBlendState(const DeviceBlendInfo* info, int handleFlag, int texturesOnly);
 int SetUserDeviceBlendInfo(const DeviceBlendInfo* info, int texturesOnly);
 // Applies a blend description at once for one draw of the mask code (the

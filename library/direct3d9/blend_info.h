@@ -5,11 +5,13 @@
 
 #include <stdint.h>
 
+#include "direct3d9/device_textures.h"
+
 constexpr int kBlendStageCount = 8;
 
 // -1 in a field leaves that device state alone.
 struct BlendStageRecord {
-  void* texture;  // or a GraphHandle when the caller says so
+  DeviceTexture* texture;
   int32_t texCoordIndex;
   int32_t resultToTemp;
   int16_t alphaArg1;
@@ -18,6 +20,10 @@ struct BlendStageRecord {
   int16_t colorArg1;
   int16_t colorArg2;
   int16_t colorOp;
+  // In a description whose stages name graphs (the handle flag of
+  // ApplyDeviceBlendState): the GraphHandle whose first texture piece
+  // becomes the texture.
+  int32_t graph;
 };
 
 struct DeviceBlendInfo {

@@ -62,7 +62,7 @@ struct DeviceCoreHooks {
   // with its pixels; 0 or -1.
   int (*refreshGraphTextures)(void* image);
   // The texture of a live graph's first texture piece, else null.
-  void* (*getGraphTexture)(int graph);
+  DeviceTexture* (*getGraphTexture)(int graph);
   // A graph from an image file held in memory, or -1.
   int (*createGraphFromFileImage)(const void* bytes, int size);
   // The transparent colour new graphs get (0x00RRGGBB) and its switch.

@@ -2,6 +2,7 @@
 #include <d3d9.h>
 
 #include "direct3d9/d3d_types.h"
+#include "direct3d9/device_handles.h"
 #include "direct3d9/device_ops.h"
 #include "direct3d9/direct3d_state.h"
 
@@ -38,8 +39,8 @@ class Direct3DDeviceOps final : public DeviceOps {
     return Device()->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type),
                                           value);
   }
-  long SetTexture(uint32_t stage, void* texture) override {
-    return Device()->SetTexture(stage, static_cast<IDirect3DBaseTexture9*>(texture));
+  long SetTexture(uint32_t stage, DeviceTexture* texture) override {
+    return Device()->SetTexture(stage, AsInterface(texture));
   }
   long SetTransform(uint32_t state, const Matrix44* matrix) override {
     return Device()->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state),
@@ -58,11 +59,11 @@ class Direct3DDeviceOps final : public DeviceOps {
                                             minIndex, vertexCount, primitiveCount, indices,
                                             D3DFMT_INDEX16, vertices, stride);
   }
-  long SetVertexShader(void* shader) override {
-    return Device()->SetVertexShader(static_cast<IDirect3DVertexShader9*>(shader));
+  long SetVertexShader(IDirect3DVertexShader9* shader) override {
+    return Device()->SetVertexShader(shader);
   }
-  long SetPixelShader(void* shader) override {
-    return Device()->SetPixelShader(static_cast<IDirect3DPixelShader9*>(shader));
+  long SetPixelShader(IDirect3DPixelShader9* shader) override {
+    return Device()->SetPixelShader(shader);
   }
   long SetVertexShaderConstantF(uint32_t first, const float* values, uint32_t count) override {
     return Device()->SetVertexShaderConstantF(first, values, count);
@@ -79,13 +80,13 @@ class Direct3DDeviceOps final : public DeviceOps {
   long SetScissorRect(const IntRect* rect) override {
     return Device()->SetScissorRect(reinterpret_cast<const RECT*>(rect));
   }
-  long SetRenderTarget(uint32_t index, void* surface) override {
-    return Device()->SetRenderTarget(index, static_cast<IDirect3DSurface9*>(surface));
+  long SetRenderTarget(uint32_t index, DeviceSurface* surface) override {
+    return Device()->SetRenderTarget(index, AsInterface(surface));
   }
-  long GetSurfaceSize(void* surface, int* width, int* height) override {
+  long GetSurfaceSize(DeviceSurface* surface, int* width, int* height) override {
     D3DSURFACE_DESC desc;
     if (!surface) return E_POINTER;
-    HRESULT hr = static_cast<IDirect3DSurface9*>(surface)->GetDesc(&desc);
+    HRESULT hr = AsInterface(surface)->GetDesc(&desc);
     if (FAILED(hr)) return hr;
     *width = static_cast<int>(desc.Width);
     *height = static_cast<int>(desc.Height);

@@ -3,6 +3,7 @@
 
 #include "Ombrel.h"
 #include "direct3d9/core_inputs.h"
+#include "direct3d9/device_handles.h"
 #include "direct3d9/device_life.h"
 #include "direct3d9/device_ops.h"
 #include "direct3d9/device_services.h"
@@ -305,7 +306,9 @@ int CreateDirect3DDevice() {
   hooks.measureVSyncInterval();
 
   DeviceStateCache& cache = GetDeviceStateCache();
-  cache.vertexShader = cache.pixelShader = cache.vertexDeclaration = nullptr;
+  cache.vertexShader = nullptr;
+  cache.pixelShader = nullptr;
+  cache.vertexDeclaration = nullptr;
   cache.fvf = 0;
   cache.shaderWord1 = cache.shaderWord2 = 0;
   state.device->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -387,7 +390,7 @@ int SwitchToSubBackBuffer() {
   DeviceStateCache& cache = GetDeviceStateCache();
   int force = cache.forceResend;
   cache.forceResend = 1;
-  SetDeviceRenderTarget(state.subBackBuffer);
+  SetDeviceRenderTarget(AsHandle(state.subBackBuffer));
   cache.forceResend = force;
   return 0;
 }

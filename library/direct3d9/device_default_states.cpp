@@ -5,6 +5,7 @@
 #include "direct3d9/blend_apply.h"
 #include "direct3d9/core_inputs.h"
 #include "direct3d9/d3d_types.h"
+#include "direct3d9/device_handles.h"
 #include "direct3d9/device_ops.h"
 #include "direct3d9/device_prepare.h"
 #include "direct3d9/device_state_cache.h"
@@ -97,7 +98,7 @@ int InitializeDeviceStates() {
   for (const auto& entry : renderStates) ops->SetRenderState(entry.state, entry.value);
   ops->GetMaterial(&cache.material);
 
-  cache.renderTarget = state.backBuffer;
+  cache.renderTarget = AsHandle(state.backBuffer);
   cache.viewport = {0, 0, static_cast<uint32_t>(screen.width),
                     static_cast<uint32_t>(screen.height), 0.0f, 1.0f};
   cache.deviceColor = 0xFFFFFFFF;
@@ -210,7 +211,8 @@ int ResetDeviceDefaultStates() {
   SetPixelShaderConstants(1, 0, pixelValue);
   if (cache.vertexShader) {
     ops->SetVertexShader(nullptr);
-    cache.vertexShader = cache.vertexDeclaration = nullptr;
+    cache.vertexShader = nullptr;
+    cache.vertexDeclaration = nullptr;
   }
   if (cache.pixelShader) {
     ops->SetPixelShader(nullptr);

@@ -67,7 +67,7 @@ void WriteRectangle(uint8_t* p, int type, const GraphVertex v[4], uint32_t color
   WriteVertex(p, type, v[1], nullptr, false);
 }
 
-void* FirstTexture(const DeviceGraph& graph) {
+DeviceTexture* FirstTexture(const DeviceGraph& graph) {
   return graph.pieceCount ? graph.pieces[0].texturePiece->texture : nullptr;
 }
 
@@ -75,7 +75,7 @@ void* FirstTexture(const DeviceGraph& graph) {
 // date; returns the batch type the vertices must have.
 int UsePieceTexture(const GraphDrawPiece& piece) {
   DeviceStateCache& cache = GetDeviceStateCache();
-  void* texture = piece.texturePiece->texture;
+  DeviceTexture* texture = piece.texturePiece->texture;
   if (texture != cache.drawTexture) SetDeviceTexture(texture);
   if (cache.blendDirty || cache.textureDirty) ApplyDeviceBlendState(nullptr, 1, 0);
   return cache.batch.type;
@@ -164,6 +164,27 @@ float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; 
 
 }  // namespace
 
+// Every quad the device draws, whatever the path, takes a whole corner as a
+// pixel centre carrying a texel edge, as the software triangles do, so that
+// it covers and samples the pixels and texels those do. A pixel centre then
+// falls exactly on a texel edge, or on the quad's own edge, wherever the
+// software's does, and the device's rounding could put it on either side.
+// Moving every corner the same small step up and left puts such a centre a
+// little below and right of the edge: the side the software takes for an
+// upright picture. (A centre on an edge that runs down-right at 45 degrees
+// stays on it, the move running along that edge; the device's own rule
+// settles it.)
+// The step is 1/128 pixel, the middle of the steps that draw the same
+// pictures here (Wine's Direct3D on Mesa, which keeps positions to 1/256
+// pixel): every step from 1/256 to 1/64 does. A smaller one falls below the
+// rasteriser's grid and leaves some ties unsettled (1/512 did); a larger one
+// comes near the distance by which a texel's border inside a turned or
+// blended quad can pass a pixel centre, and moves pixels that were no tie
+// (1/32 and 1/16 did).
+constexpr float kCornerTieStep = 1.0f / 128;
+
+QuadCorner PlaceQuadCorner(float x, float y) { return {x - kCornerTieStep, y - kCornerTieStep}; }
+
 int PutGraphByDevice(const DeviceGraph& graph, int x, int y, float xf, float yf, int transFlag,
                      int flag) {
   if (!PrepareGraph(graph, (transFlag ? 1 : 0) | (flag ? 2 : 0))) return -1;
@@ -233,10 +254,8 @@ int PutGraphQuadByDevice(const DeviceGraph& graph, int x1, int y1, int x2, int y
         x = px[3] + (w - cx) / w * (px[2] - px[3]) + (h - cy) / h * (px[1] - px[3]);
         y = py[3] + (w - cx) / w * (py[2] - py[3]) + (h - cy) / h * (py[1] - py[3]);
       }
-      // The whole corners themselves, with no half-pixel shift: the strip
-      // then covers and samples the pixels the software triangles do; the
-      // shift put the picture a pixel up and left of them.
-      v[k] = {x, y, piece.corners[k][2], piece.corners[k][3],
+      const QuadCorner at = PlaceQuadCorner(x, y);
+      v[k] = {at.x, at.y, piece.corners[k][2], piece.corners[k][3],
               (inputs.blendX + cx) * cache.blendTextureInvWidth,
               (inputs.blendY + cy) * cache.blendTextureInvHeight};
     }
@@ -268,18 +287,9 @@ int PutGraphQuadFloatByDevice(float x1, float y1, float x2, float y2, float x3, 
                                 transFlag);
   }
   if (!PrepareGraph(graph, (transFlag ? 1 : 0) | 2)) return -1;
-  // The corners as given: a whole corner is a pixel centre carrying the
-  // texel edge, as in the software triangles, so turned and free quads
-  // sample the texels those do. A centre then falls exactly on a texel edge
-  // or a shape's edge wherever the software's does, and the device's
-  // rounding would pick either side; moving the corners a fraction of a
-  // pixel up and left (two steps of an 8-bit subpixel grid) settles each
-  // such tie as the software does.
-  constexpr float kTieBreak = 1.0f / 128;
-  const float q[4][2] = {{x1 - kTieBreak, y1 - kTieBreak},
-                         {x2 - kTieBreak, y2 - kTieBreak},
-                         {x3 - kTieBreak, y3 - kTieBreak},
-                         {x4 - kTieBreak, y4 - kTieBreak}};
+  const QuadCorner c[4] = {PlaceQuadCorner(x1, y1), PlaceQuadCorner(x2, y2),
+                           PlaceQuadCorner(x3, y3), PlaceQuadCorner(x4, y4)};
+  const float q[4][2] = {{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}};
   if (graph.pieceCount == 1) {
     return PutGraphQuadPieceByDevice(q, &graph.pieces[0]);
   }
@@ -303,7 +313,7 @@ int PutGraphQuadFloatByDevice(float x1, float y1, float x2, float y2, float x3, 
 int PutGraphQuadPieceByDevice(const float q[4][2], const GraphDrawPiece* piece) {
   if (!GetDeviceOps()) return -1;
   DeviceStateCache& cache = GetDeviceStateCache();
-  void* texture = piece->texturePiece->texture;
+  DeviceTexture* texture = piece->texturePiece->texture;
   if (texture != cache.drawTexture) {
     SetDeviceTexture(texture);
     ApplyDeviceBlendState(nullptr, 1, 0);

@@ -14,6 +14,14 @@ int PutGraphByDevice(const DeviceGraph& graph, int x, int y, float xf, float yf,
 // Also -1 when x1 = x2 or y1 = y2; reversed corners mirror the image.
 int PutGraphStretchedByDevice(int x1, int y1, int x2, int y2, float x1f, float y1f, float x2f,
                               float y2f, const DeviceGraph& graph, int transFlag, int integerCorners);
+// Where the device puts a quad's corner given as a pixel centre carrying a
+// texel edge, as the software triangles take it: every quad the device draws
+// places its corners so, the thick line's strip among them.
+struct QuadCorner {
+  float x, y;
+};
+QuadCorner PlaceQuadCorner(float x, float y);
+
 // Corners top-left, top-right, bottom-left, bottom-right.
 int PutGraphQuadByDevice(const DeviceGraph& graph, int x1, int y1, int x2, int y2, int x3, int y3,
                          int x4, int y4, int transFlag);

@@ -15,7 +15,8 @@ void PrepareShaders(DeviceOps* ops, DeviceStateCache& cache, int flags) {
     if (cache.vertexShader) {
       ops->SetVertexShader(nullptr);
       // Clearing the FVF makes the next draw send its own.
-      cache.vertexShader = cache.vertexDeclaration = nullptr;
+      cache.vertexShader = nullptr;
+      cache.vertexDeclaration = nullptr;
       cache.fvf = 0;
     }
     if (cache.pixelShader) {
@@ -67,7 +68,7 @@ void SetKeyFlag(DeviceStateCache& cache, int* cached, int value) {
 }
 
 void PrepareBlendInputs(DeviceStateCache& cache, const DeviceCoreInputs& inputs,
-                        const uint8_t* imageFlags, void* texture, int flags) {
+                        const uint8_t* imageFlags, DeviceTexture* texture, int flags) {
   int mode = inputs.blendMode;
   int alphaBlend = 0, colorKey = 0;
   if (texture && imageFlags && (flags & kDrawUseTransparency) &&
@@ -122,7 +123,7 @@ void PrepareAddressModes(DeviceOps* ops, DeviceStateCache& cache, const DeviceCo
 
 }  // namespace
 
-void PrepareDeviceDraw(const uint8_t* imageFlags, void* texture, int flags) {
+void PrepareDeviceDraw(const uint8_t* imageFlags, DeviceTexture* texture, int flags) {
   DeviceOps* ops = GetDeviceOps();
   if (!ops) return;
   DeviceStateCache& cache = GetDeviceStateCache();

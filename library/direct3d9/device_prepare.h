@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "direct3d9/device_textures.h"
+
 // DeviceDrawFlags.
 enum : int {
   kDrawUseTransparency = 0x0001,
@@ -23,6 +25,6 @@ enum : int {
 
 // imageFlags: the eight flag bytes of the drawn image (byte 1 alpha
 // channel, byte 7 colour key), or null.
-void PrepareDeviceDraw(const uint8_t* imageFlags, void* texture, int flags);
+void PrepareDeviceDraw(const uint8_t* imageFlags, DeviceTexture* texture, int flags);
 
 #endif

@@ -175,7 +175,7 @@ int SetDeviceAlphaTestMode(int function, int reference) {
   return 0;
 }
 
-int SetDeviceTexture(void* texture) {
+int SetDeviceTexture(DeviceTexture* texture) {
   if (!GetDeviceOps()) return -1;
   if (Skips(texture == cache.drawTexture)) return 0;
   FlushVertexBatch();
@@ -186,7 +186,7 @@ int SetDeviceTexture(void* texture) {
   return 0;
 }
 
-int SetDeviceBlendTexture(void* texture, int borderParam, int rangeParam) {
+int SetDeviceBlendTexture(DeviceTexture* texture, int borderParam, int rangeParam) {
   if (!GetDeviceOps()) return -1;
   bool same = texture ? texture == cache.blendTexture && borderParam == cache.blendBorderParam &&
                             rangeParam == cache.blendRangeParam
@@ -496,7 +496,7 @@ int SetDeviceScissorRect(const IntRect* rect) {
   return 0;
 }
 
-int SetDeviceRenderTarget(void* surface) {
+int SetDeviceRenderTarget(DeviceSurface* surface) {
   DeviceOps* ops = GetDeviceOps();
   if (!ops) return -1;
   if (Skips(surface == cache.renderTarget)) return 0;
@@ -613,7 +613,9 @@ void UnsetDeviceShaders() {
   if (!ops) return;
   ops->SetVertexShader(nullptr);
   ops->SetPixelShader(nullptr);
-  cache.vertexShader = cache.vertexDeclaration = cache.pixelShader = nullptr;
+  cache.vertexShader = nullptr;
+  cache.vertexDeclaration = nullptr;
+  cache.pixelShader = nullptr;
 }
 
 void SendDeviceFvf(uint32_t fvf) {

@@ -11,6 +11,12 @@
 #include "Ombrel.h"
 #include "direct3d9/blend_info.h"
 #include "direct3d9/d3d_types.h"
+#include "direct3d9/device_textures.h"
+
+struct IDirect3DVolumeTexture9;
+struct IDirect3DVertexShader9;
+struct IDirect3DPixelShader9;
+struct IDirect3DVertexDeclaration9;
 
 constexpr int kDeviceLightCount = 256;
 constexpr int kVertexConstantCount = 256;
@@ -27,7 +33,7 @@ struct VertexBatch {
 
 struct DeviceStateCache {
   int whiteGraph;
-  void* renderTarget;
+  DeviceSurface* renderTarget;
   D_D3DVIEWPORT9 viewport;
   IntRect scissor;
 
@@ -38,9 +44,9 @@ struct DeviceStateCache {
   float blendTextureInvWidth;
   float blendTextureInvHeight;
 
-  void* drawTexture;
-  void* blendTexture;
-  void* volumeTexture;
+  DeviceTexture* drawTexture;
+  DeviceTexture* blendTexture;
+  IDirect3DVolumeTexture9* volumeTexture;
 
   DeviceBlendInfo sentBlend;
   DeviceBlendInfo userBlend;
@@ -106,9 +112,9 @@ struct DeviceStateCache {
   int textureDirty;
   int suppressDraw;
 
-  void* vertexShader;
-  void* pixelShader;
-  void* vertexDeclaration;
+  IDirect3DVertexShader9* vertexShader;
+  IDirect3DPixelShader9* pixelShader;
+  IDirect3DVertexDeclaration9* vertexDeclaration;
   uint32_t fvf;
   int shaderWord1;
   int shaderWord2;
@@ -125,8 +131,8 @@ int SetDeviceFilterMode(int mode);
 int SetDeviceMaxAnisotropy(int value);
 int SetDeviceBlendMode(int mode, int alphaBlendTexture, int colorKey);
 int SetDeviceAlphaTestMode(int function, int reference);
-int SetDeviceTexture(void* texture);
-int SetDeviceBlendTexture(void* texture, int borderParam, int rangeParam);
+int SetDeviceTexture(DeviceTexture* texture);
+int SetDeviceBlendTexture(DeviceTexture* texture, int borderParam, int rangeParam);
 // The blend texture's size in texels, kept with its reciprocals: they turn
 // graph pixels into blend-texture coordinates. Nothing is sent.
 void SetDeviceBlendTextureSize(int width, int height);
@@ -160,7 +166,7 @@ void SetPixelShaderConstants(int count, int first, const float* values);
 int SetDeviceViewport(const D_D3DVIEWPORT9* viewport);
 int SetDeviceViewportRect(int x1, int y1, int x2, int y2);
 int SetDeviceScissorRect(const IntRect* rect);
-int SetDeviceRenderTarget(void* surface);
+int SetDeviceRenderTarget(DeviceSurface* surface);
 int SetDeviceLight(int index, const D_D3DLIGHT9* light);
 int EnableDeviceLight(int index, int flag);
 int SetDeviceMaterial(const D_D3DMATERIAL9* material);

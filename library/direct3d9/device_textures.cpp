@@ -2,6 +2,7 @@
 #include <d3d9.h>
 
 #include "direct3d9/d3d_types.h"
+#include "direct3d9/device_handles.h"
 #include "direct3d9/device_textures.h"
 #include "direct3d9/direct3d_state.h"
 
@@ -21,18 +22,6 @@ static_assert(D_D3DPMISCCAPS_COLORWRITEENABLE == D3DPMISCCAPS_COLORWRITEENABLE,
 namespace {
 
 IDirect3DDevice9* Device() { return GetDirect3DState().device; }
-
-IDirect3DTexture9* Texture(DeviceTexture* texture) {
-  return reinterpret_cast<IDirect3DTexture9*>(texture);
-}
-
-IDirect3DSurface9* Surface(DeviceSurface* surface) {
-  return reinterpret_cast<IDirect3DSurface9*>(surface);
-}
-
-DeviceTexture* Handle(IDirect3DTexture9* texture) { return reinterpret_cast<DeviceTexture*>(texture); }
-
-DeviceSurface* Handle(IDirect3DSurface9* surface) { return reinterpret_cast<DeviceSurface*>(surface); }
 
 void Release(IUnknown* object) {
   if (object) object->Release();
@@ -76,37 +65,39 @@ DeviceTexture* CreateDeviceTexture(int width, int height, int levels, DeviceText
   if (device->CreateTexture(width, height, levels, usage, static_cast<D3DFORMAT>(format), pool,
                             &texture, nullptr) < 0)
     return nullptr;
-  return Handle(texture);
+  return AsHandle(texture);
 }
 
 int GetDeviceTextureLevelCount(DeviceTexture* texture) {
-  return static_cast<int>(Texture(texture)->GetLevelCount());
+  return static_cast<int>(AsInterface(texture)->GetLevelCount());
 }
 
 DeviceSurface* GetDeviceTextureSurface(DeviceTexture* texture) {
   IDirect3DSurface9* surface = nullptr;
-  if (Texture(texture)->GetSurfaceLevel(0, &surface) < 0) return nullptr;
-  return Handle(surface);
+  if (AsInterface(texture)->GetSurfaceLevel(0, &surface) < 0) return nullptr;
+  return AsHandle(surface);
 }
 
 int LockDeviceTextureLevel(DeviceTexture* texture, int level, int discard,
                            DeviceLockedPixels* out) {
   D3DSURFACE_DESC desc = {};
   D3DLOCKED_RECT locked = {};
-  if (Texture(texture)->GetLevelDesc(level, &desc) < 0 ||
-      Texture(texture)->LockRect(level, &locked, nullptr, discard ? D3DLOCK_DISCARD : 0) < 0)
+  if (AsInterface(texture)->GetLevelDesc(level, &desc) < 0 ||
+      AsInterface(texture)->LockRect(level, &locked, nullptr, discard ? D3DLOCK_DISCARD : 0) < 0)
     return -1;
   *out = {static_cast<uint8_t*>(locked.pBits), locked.Pitch, static_cast<int>(desc.Width),
           static_cast<int>(desc.Height)};
   return 0;
 }
 
-void UnlockDeviceTextureLevel(DeviceTexture* texture, int level) { Texture(texture)->UnlockRect(level); }
+void UnlockDeviceTextureLevel(DeviceTexture* texture, int level) {
+  AsInterface(texture)->UnlockRect(level);
+}
 
 int UpdateDeviceTexture(DeviceTexture* systemMemoryCopy, DeviceTexture* texture) {
   IDirect3DDevice9* device = Device();
   if (!device) return -1;
-  return device->UpdateTexture(Texture(systemMemoryCopy), Texture(texture)) < 0 ? -1 : 0;
+  return device->UpdateTexture(AsInterface(systemMemoryCopy), AsInterface(texture)) < 0 ? -1 : 0;
 }
 
 DeviceSurface* CreateDevicePlainSurface(int width, int height, int format, int systemMemory) {
@@ -118,41 +109,43 @@ DeviceSurface* CreateDevicePlainSurface(int width, int height, int format, int s
                                           systemMemory ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT,
                                           &surface, nullptr) < 0)
     return nullptr;
-  return Handle(surface);
+  return AsHandle(surface);
 }
 
 int LockDeviceSurface(DeviceSurface* surface, DeviceLockedPixels* out) {
   D3DSURFACE_DESC desc = {};
   D3DLOCKED_RECT locked = {};
-  if (Surface(surface)->GetDesc(&desc) < 0 || Surface(surface)->LockRect(&locked, nullptr, 0) < 0)
+  if (AsInterface(surface)->GetDesc(&desc) < 0 ||
+      AsInterface(surface)->LockRect(&locked, nullptr, 0) < 0)
     return -1;
   *out = {static_cast<uint8_t*>(locked.pBits), locked.Pitch, static_cast<int>(desc.Width),
           static_cast<int>(desc.Height)};
   return 0;
 }
 
-void UnlockDeviceSurface(DeviceSurface* surface) { Surface(surface)->UnlockRect(); }
+void UnlockDeviceSurface(DeviceSurface* surface) { AsInterface(surface)->UnlockRect(); }
 
 int UpdateDeviceSurface(DeviceSurface* source, DeviceSurface* dest, int x, int y) {
   IDirect3DDevice9* device = Device();
   if (!device) return -1;
   const POINT at = {x, y};
-  return device->UpdateSurface(Surface(source), nullptr, Surface(dest), &at) < 0 ? -1 : 0;
+  return device->UpdateSurface(AsInterface(source), nullptr, AsInterface(dest), &at) < 0 ? -1 : 0;
 }
 
 int FillDeviceSurface(DeviceSurface* surface, const IntRect* rect, uint32_t argb) {
   IDirect3DDevice9* device = Device();
   if (!device) return -1;
   const RECT* area = reinterpret_cast<const RECT*>(rect);
-  return device->ColorFill(Surface(surface), area, argb) < 0 ? -1 : 0;
+  return device->ColorFill(AsInterface(surface), area, argb) < 0 ? -1 : 0;
 }
 
 int CopyDeviceSurfaceRect(DeviceSurface* source, const IntRect& from, DeviceSurface* dest,
                           const IntRect& to) {
   IDirect3DDevice9* device = Device();
   if (!device) return -1;
-  return device->StretchRect(Surface(source), reinterpret_cast<const RECT*>(&from), Surface(dest),
-                             reinterpret_cast<const RECT*>(&to), D3DTEXF_NONE) < 0
+  return device->StretchRect(AsInterface(source), reinterpret_cast<const RECT*>(&from),
+                             AsInterface(dest), reinterpret_cast<const RECT*>(&to),
+                             D3DTEXF_NONE) < 0
              ? -1
              : 0;
 }
@@ -162,20 +155,19 @@ DeviceSurface* GetDeviceRenderTarget() {
   if (!device) return nullptr;
   IDirect3DSurface9* target = nullptr;
   if (device->GetRenderTarget(0, &target) < 0) return nullptr;
-  return Handle(target);
+  return AsHandle(target);
 }
 
 DeviceSurface* GetDeviceScreenSurface() {
-  const Direct3DState& d3d = GetDirect3DState();
-  return Handle(d3d.subBackBuffer ? d3d.subBackBuffer : d3d.backBuffer);
+  return AsHandle(ScreenRenderSurface(GetDirect3DState()));
 }
 
 void ReleaseDeviceObject(DeviceTexture*& texture) {
-  Release(Texture(texture));
+  Release(AsInterface(texture));
   texture = nullptr;
 }
 
 void ReleaseDeviceObject(DeviceSurface*& surface) {
-  Release(Surface(surface));
+  Release(AsInterface(surface));
   surface = nullptr;
 }

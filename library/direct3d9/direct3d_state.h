@@ -15,6 +15,7 @@ struct IDirect3DDevice9Ex;
 struct IDirect3DSwapChain9;
 struct IDirect3DSurface9;
 struct IDirect3DVolumeTexture9;
+struct DeviceTexture;
 
 constexpr int kTextureFormatKinds = 16;
 
@@ -56,7 +57,7 @@ struct Direct3DState {
   int zBufferWidth;
   int zBufferHeight;
   const uint8_t* lastDrawImageFlags;
-  void* lastDrawTexture;
+  DeviceTexture* lastDrawTexture;
   int lastDrawFlags;
   DeviceCapsInfo caps;
   int maxTextureSize;
@@ -74,6 +75,13 @@ struct Direct3DState {
 };
 
 Direct3DState& GetDirect3DState();
+
+// The surface the screen is drawn to: the kept copy of the back buffer while
+// there is one (the back buffer's own image must then survive a present),
+// else the back buffer; null without a device.
+inline IDirect3DSurface9* ScreenRenderSurface(const Direct3DState& state) {
+  return state.subBackBuffer ? state.subBackBuffer : state.backBuffer;
+}
 
 // The adapter that capability, format and creation calls use.
 inline int ChosenAdapter(const Direct3DState& state) {

@@ -33,9 +33,17 @@ void ForceDrawAreaViewport(const IntRect& area) {
   cache.forceResend = force;
 }
 
-BlendStageRecord Stage(void* texture, int16_t alphaOp, int16_t alphaArg1, int16_t colorOp,
-                       int16_t colorArg1) {
-  return {texture, 0, 0, alphaArg1, -1, alphaOp, colorArg1, -1, colorOp};
+BlendStageRecord Stage(DeviceTexture* texture, int16_t alphaOp, int16_t alphaArg1,
+                       int16_t colorOp, int16_t colorArg1) {
+  return {.texture = texture,
+          .texCoordIndex = 0,
+          .resultToTemp = 0,
+          .alphaArg1 = alphaArg1,
+          .alphaArg2 = -1,
+          .alphaOp = alphaOp,
+          .colorArg1 = colorArg1,
+          .colorArg2 = -1,
+          .colorOp = colorOp};
 }
 
 // The screen texture's colour where the image texture's alpha passes the
@@ -53,7 +61,15 @@ DeviceBlendInfo DrawBackDescription(const MaskDrawBack& back) {
                          D_D3DTOP_SELECTARG1, D_D3DTA_TEXTURE);
   info.stages[1] = Stage(back.imageTexture, D_D3DTOP_SELECTARG1, D_D3DTA_TEXTURE,
                          D_D3DTOP_SELECTARG1, D_D3DTA_CURRENT);
-  info.stages[2] = {nullptr, -1, -1, -1, -1, D_D3DTOP_DISABLE, -1, -1, D_D3DTOP_DISABLE};
+  info.stages[2] = {.texture = nullptr,
+                    .texCoordIndex = -1,
+                    .resultToTemp = -1,
+                    .alphaArg1 = -1,
+                    .alphaArg2 = -1,
+                    .alphaOp = D_D3DTOP_DISABLE,
+                    .colorArg1 = -1,
+                    .colorArg2 = -1,
+                    .colorOp = D_D3DTOP_DISABLE};
   return info;
 }
 

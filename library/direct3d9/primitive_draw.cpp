@@ -182,7 +182,7 @@ int PutVertexListByDevice(int flag3D, const DeviceGraph* graph, void* vertices, 
     cache.blendTexture = nullptr;
     cache.blendDirty = 1;
   }
-  void* texture = nullptr;
+  DeviceTexture* texture = nullptr;
   const uint8_t* imageFlags = nullptr;
   const GraphDrawPiece* first = nullptr;
   if (graph && graph->image) {

@@ -5,6 +5,7 @@
 
 #include "Ombrel.h"
 #include "direct3d9/core_inputs.h"
+#include "direct3d9/device_handles.h"
 #include "direct3d9/device_life.h"
 #include "direct3d9/device_services.h"
 #include "direct3d9/direct3d_state.h"
@@ -80,14 +81,14 @@ int LockDrawScreenPixels(const IntRect* rect, GraphImage* out) {
                   rect->left * view.format.bytesPerPixel;
   } else {
     int colorKind = -1;
-    void* graphSurface = hooks.getGraphSurface(inputs.drawTarget, &colorKind);
+    DeviceSurface* graphSurface = hooks.getGraphSurface(inputs.drawTarget, &colorKind);
     IDirect3DSurface9* surface;
     int format;
     if (graphSurface && colorKind >= 0 && colorKind < kTextureFormatKinds) {
-      surface = static_cast<IDirect3DSurface9*>(graphSurface);
+      surface = AsInterface(graphSurface);
       format = state.textureFormats[colorKind];
     } else {
-      surface = state.subBackBuffer ? state.subBackBuffer : state.backBuffer;
+      surface = ScreenRenderSurface(state);
       format = state.screenFormat;
     }
     const ColorFormat* colorFormat = GetD3DFormatColorFormat(format);

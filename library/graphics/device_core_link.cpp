@@ -90,7 +90,7 @@ void CreateTextures() { CreateAllGraphTextures(); }
 // The blend graph's texture, with its border settings and the reciprocal
 // size that turns graph pixels into blend-texture coordinates.
 void SendBlendGraph(const DrawStateRecord& state) {
-  void* texture = nullptr;
+  DeviceTexture* texture = nullptr;
   if (const GraphRecord* record = GetGraphRecord(state.blendGraph)) {
     texture = GetGraphTexture(state.blendGraph);
     if (texture) {

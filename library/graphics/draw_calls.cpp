@@ -172,14 +172,16 @@ int PaintThickLine(ColorCode color, int x1, int y1, int x2, int y2, int thicknes
   if (HardwareOn()) {
     // One triangle strip through the ring's corners 1, 2, 4, 3: the
     // truncated corners that the software triangles take, each a pixel
-    // centre to the device as to them, so that both draw the line in one
-    // place.
+    // centre placed as the device places every quad's, so that both draw
+    // the line in one place.
     int r = 0, g = 0, b = 0;
     SplitColorCode(color, &r, &g, &b);
     const Corner strip[4] = {ring[0], ring[1], ring[3], ring[2]};
     ListVertex vertices[4];
     for (int i = 0; i < 4; ++i) {
-      vertices[i] = {static_cast<float>(strip[i].x), static_cast<float>(strip[i].y),
+      const QuadCorner at =
+          PlaceQuadCorner(static_cast<float>(strip[i].x), static_cast<float>(strip[i].y));
+      vertices[i] = {at.x, at.y,
                      static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r),
                      255, 0.0f, 0.0f};
     }

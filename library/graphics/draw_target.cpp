@@ -1,7 +1,7 @@
 #include "graphics/draw_target.h"
 
 #include "direct3d9/device_state_cache.h"
-#include "direct3d9/direct3d_state.h"
+#include "direct3d9/device_textures.h"
 #include "direct3d9/vertex_batch.h"
 #include "graphics/camera_state.h"
 #include "graphics/device_core_link.h"
@@ -23,13 +23,9 @@ const SOFTIMG* blendGraphSoftImg = nullptr;
 
 bool IsScreenTarget(int target) { return target >= -5 && target <= -2; }
 
-// The device draws into the screen's back buffer (or its kept copy) or into
-// the texture of a graph made for drawing into.
 int SelectDeviceRenderTarget(int target) {
   if (!GetScreenSettings().hardwareOn) return 0;
-  const Direct3DState& d3d = GetDirect3DState();
-  void* surface = d3d.subBackBuffer ? d3d.subBackBuffer : d3d.backBuffer;
-  if (!IsScreenTarget(target)) surface = GetGraphSurface(target, nullptr);
+  DeviceSurface* surface = DrawTargetDeviceSurface(target);
   if (!surface) {
     AppendLog("描画先のサーフェスがありません\n");
     return -1;
@@ -95,6 +91,10 @@ void SwitchDrawTarget(int target, GraphRecord* record) {
 }
 
 }  // namespace
+
+DeviceSurface* DrawTargetDeviceSurface(int target) {
+  return IsScreenTarget(target) ? GetDeviceScreenSurface() : GetGraphSurface(target, nullptr);
+}
 
 SOFTIMG* GetCurrentDrawSoftImg() { return currentDrawSoftImg; }
 

@@ -5,8 +5,15 @@
 
 #include "software_renderer/soft_image.h"
 
+struct DeviceSurface;
+
 constexpr int kDrawTargetBackScreen = -2;
 constexpr int kDrawTargetFrontScreen = -4;
+
+// The device surface that drawing into target lands on: the texture of a
+// graph made for drawing into, or the screen's render surface for the
+// screen values; null when there is none.
+DeviceSurface* DrawTargetDeviceSurface(int target);
 
 // What the software primitives write into, and the blend graph's whole
 // original image (null without a blend graph).

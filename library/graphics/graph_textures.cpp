@@ -234,7 +234,7 @@ void CreateAllGraphTextures() {
   }
 }
 
-void* GetGraphTexture(int graph) {
+DeviceTexture* GetGraphTexture(int graph) {
   GraphRecord* record = GetGraphRecord(graph);
   if (!record || !IsHardwareOriginal(record->original) || record->drawPieceCount == 0)
     return nullptr;

@@ -92,7 +92,7 @@ void ReleaseAllGraphTextures();
 void CreateAllGraphTextures();
 // The first piece's texture and level-0 surface of a live hardware graph,
 // filled and current, else null.
-void* GetGraphTexture(int graph);
+DeviceTexture* GetGraphTexture(int graph);
 DeviceSurface* GetGraphSurface(int graph, int* colorKind);
 
 #endif

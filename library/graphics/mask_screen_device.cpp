@@ -8,6 +8,7 @@
 #include "direct3d9/vertex_batch.h"
 #include "graphics/color_format.h"
 #include "graphics/draw_state.h"
+#include "graphics/draw_target.h"
 #include "graphics/graph_textures.h"
 #include "graphics/mask_screen.h"
 #include "graphics/mask_screen_device.h"
@@ -101,9 +102,7 @@ int UploadMaskImageTexture() {
 }
 
 DeviceSurface* MaskTargetDeviceSurface() {
-  const int target = GetDrawState().drawTarget;
-  if (target >= 0) return GetGraphSurface(target, nullptr);
-  return GetDeviceScreenSurface();
+  return DrawTargetDeviceSurface(GetDrawState().drawTarget);
 }
 
 void RouteMaskRenderTarget(bool toMask) {

@@ -10,8 +10,8 @@
 // Makes the textures and the surface that are missing; ends the program when
 // one cannot be made. A new image texture is filled from the mask buffer.
 void CreateMaskDeviceObjects(int width, int height);
-// The surface the device draws into for the current draw target: the
-// graph's texture surface, else the screen's back buffer.
+// The surface the device draws into for the current draw target
+// (DrawTargetDeviceSurface).
 DeviceSurface* MaskTargetDeviceSurface();
 // Makes the mask screen surface (while the mask is in effect and covers the
 // target) or the target's own surface the render target, with the viewport

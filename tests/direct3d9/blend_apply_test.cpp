@@ -23,8 +23,10 @@ FakeCore fakeCore;
 void LinkFakeCore() {
   fakeCore = FakeCore{};
   DeviceCoreHooks& hooks = GetDeviceCoreInputs().hooks;
-  hooks.getGraphTexture = [](int graph) -> void* {
-    return graph == FakeCore::kGraph && fakeCore.created ? &fakeCore.texture : nullptr;
+  hooks.getGraphTexture = [](int graph) -> DeviceTexture* {
+    return graph == FakeCore::kGraph && fakeCore.created
+               ? FakeDeviceObject<DeviceTexture>(&fakeCore.texture)
+               : nullptr;
   };
   hooks.createGraphFromFileImage = [](const void*, int) {
     ++fakeCore.created;
@@ -50,7 +52,7 @@ class BlendApplyTest : public RecordingDeviceTest {
     cache_.forceResend = 0;
     ops_.calls.clear();
   }
-  void Apply(int mode, void* texture, int alphaBlend = 0, int colorKey = 0) {
+  void Apply(int mode, DeviceTexture* texture, int alphaBlend = 0, int colorKey = 0) {
     cache_.drawBlendMode = mode;
     cache_.drawTexture = texture;
     cache_.alphaBlendTexture = alphaBlend;
@@ -60,11 +62,12 @@ class BlendApplyTest : public RecordingDeviceTest {
   }
   DeviceStateCache& cache_ = GetDeviceStateCache();
   const DeviceBlendInfo& sent_ = GetDeviceStateCache().sentBlend;
-  int texture_ = 0;
+  int textureStorage_ = 0;
+  DeviceTexture* const texture_ = FakeDeviceObject<DeviceTexture>(&textureStorage_);
 };
 
 TEST_F(BlendApplyTest, PlainTexturedDrawIsOneStageWithoutTestOrBlending) {
-  Apply(0, &texture_);
+  Apply(0, texture_);
   EXPECT_EQ(sent_.stageCount, 1);
   EXPECT_EQ(sent_.alphaTestEnable, 0);
   EXPECT_EQ(sent_.alphaBlendEnable, 0);
@@ -73,7 +76,7 @@ TEST_F(BlendApplyTest, PlainTexturedDrawIsOneStageWithoutTestOrBlending) {
   EXPECT_EQ(sent_.stages[0].alphaOp, D_D3DTOP_SELECTARG2);
   EXPECT_EQ(sent_.stages[0].alphaArg2, D_D3DTA_DIFFUSE);
   EXPECT_EQ(sent_.stages[1].colorOp, D_D3DTOP_DISABLE);
-  EXPECT_EQ(ops_.LastTexture(0), &texture_);
+  EXPECT_EQ(ops_.LastTexture(0), texture_);
   EXPECT_EQ(cache_.batch.type, 1);
 }
 
@@ -98,7 +101,7 @@ TEST_F(BlendApplyTest, FactorsAndKeysPerMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     GetDirect3DState().nativeBlendOp = c.nativeBlendOp;
-    Apply(c.mode, &texture_, c.alphaBlend, c.colorKey);
+    Apply(c.mode, texture_, c.alphaBlend, c.colorKey);
     EXPECT_EQ(sent_.alphaTestEnable, c.test);
     if (c.ref >= 0) {
       EXPECT_EQ(sent_.alphaRef, c.ref);
@@ -133,7 +136,7 @@ TEST_F(BlendApplyTest, DepthTestsTheTexturesAlphaUnlessItIsAnUnusedKey) {
     SCOPED_TRACE(c.name);
     cache_.zEnable = c.zEnable;
     cache_.keyedTextureOpaque = c.keyedOpaque;
-    Apply(0, &texture_);
+    Apply(0, texture_);
     EXPECT_EQ(sent_.alphaTestEnable, c.test);
     if (c.test) {
       EXPECT_EQ(sent_.alphaRef, 0);
@@ -147,14 +150,14 @@ TEST_F(BlendApplyTest, DepthTestsTheTexturesAlphaUnlessItIsAnUnusedKey) {
 }
 
 TEST_F(BlendApplyTest, AlphaImageInModeZeroUsesAlphaLevelOne) {
-  Apply(0, &texture_, 1, 0);
+  Apply(0, texture_, 1, 0);
   EXPECT_EQ(sent_.stages[0].alphaOp, D_D3DTOP_SELECTARG1);
   EXPECT_EQ(sent_.stages[0].alphaArg1, D_D3DTA_TEXTURE);
 }
 
 TEST_F(BlendApplyTest, BlendTextureThresholdAndRamp) {
   int blendTexture = 0;
-  cache_.blendTexture = &blendTexture;
+  cache_.blendTexture = FakeDeviceObject<DeviceTexture>(&blendTexture);
   const struct {
     int border, range;
     int test, ref, blend;
@@ -172,7 +175,7 @@ TEST_F(BlendApplyTest, BlendTextureThresholdAndRamp) {
     SCOPED_TRACE(c.border * 1000 + c.range);
     cache_.blendBorderParam = c.border;
     cache_.blendRangeParam = c.range;
-    Apply(0, &texture_);
+    Apply(0, texture_);
     EXPECT_EQ(sent_.alphaTestEnable, c.test);
     if (c.ref >= 0) {
       EXPECT_EQ(sent_.alphaRef, c.ref);
@@ -184,16 +187,16 @@ TEST_F(BlendApplyTest, BlendTextureThresholdAndRamp) {
     EXPECT_EQ(sent_.stages[1].alphaOp, c.stage1AlphaOp);
     EXPECT_EQ(cache_.suppressDraw, c.border == 255 ? 1 : 0);
     EXPECT_EQ(ops_.LastTexture(0), &blendTexture);
-    EXPECT_EQ(ops_.LastTexture(1), &texture_);
+    EXPECT_EQ(ops_.LastTexture(1), texture_);
     EXPECT_EQ(cache_.batch.type, 2);
   }
 }
 
 TEST_F(BlendApplyTest, OnlyATextureChangeSendsOneSetTexture) {
-  Apply(1, &texture_);
+  Apply(1, texture_);
   ops_.calls.clear();
   int other = 0;
-  SetDeviceTexture(&other);
+  SetDeviceTexture(FakeDeviceObject<DeviceTexture>(&other));
   ASSERT_EQ(ApplyDeviceBlendState(nullptr, 1, 0), 0);
   ASSERT_EQ(ops_.calls.size(), 1u);
   EXPECT_EQ(ops_.calls[0].name, "SetTexture");
@@ -203,19 +206,19 @@ TEST_F(BlendApplyTest, OnlyATextureChangeSendsOneSetTexture) {
 
 TEST_F(BlendApplyTest, ChangedStageCountResendsTheFilterForTheNewStages) {
   int blendTexture = 0;
-  cache_.blendTexture = &blendTexture;
+  cache_.blendTexture = FakeDeviceObject<DeviceTexture>(&blendTexture);
   cache_.blendRangeParam = 200;
-  Apply(0, &texture_);
+  Apply(0, texture_);
   EXPECT_EQ(sent_.stageCount, 2);
   EXPECT_EQ(ops_.CountSamplerState(1, D_D3DSAMP_MAGFILTER), 1u);
   ops_.calls.clear();
-  Apply(0, &texture_);
+  Apply(0, texture_);
   EXPECT_EQ(ops_.CountSamplerState(1, D_D3DSAMP_MAGFILTER), 0u);
 }
 
 TEST_F(BlendApplyTest, OneStageSetSendsItsEndRecordAndStops) {
   cache_.forceResend = 1;
-  Apply(0, &texture_);
+  Apply(0, texture_);
   cache_.forceResend = 0;
   EXPECT_EQ(ops_.CountStageState(1, D_D3DTSS_COLOROP), 1u);
   EXPECT_EQ(ops_.CountStageState(2, D_D3DTSS_COLOROP), 0u);
@@ -236,7 +239,8 @@ TEST_F(BlendApplyTest, UntexturedModesBuildTheirOwnStage) {
 TEST_F(BlendApplyTest, UntexturedModeTwelveMakesItsWhiteGraphOnceAndUsesIt) {
   for (int i = 0; i < 5; ++i) {
     Apply(12, nullptr);
-    EXPECT_EQ(sent_.stages[0].texture, &fakeCore.texture) << "application " << i;
+    EXPECT_EQ(sent_.stages[0].texture, FakeDeviceObject<DeviceTexture>(&fakeCore.texture))
+        << "application " << i;
   }
   EXPECT_EQ(fakeCore.created, 1);
   EXPECT_EQ(sent_.stages[0].colorOp, D_D3DTOP_MODULATE4X);
@@ -245,17 +249,17 @@ TEST_F(BlendApplyTest, UntexturedModeTwelveMakesItsWhiteGraphOnceAndUsesIt) {
 TEST_F(BlendApplyTest, AlphaTestOverrideWins) {
   cache_.alphaTestFuncOverride = D_D3DCMP_GREATEREQUAL;
   cache_.alphaTestRefOverride = 99;
-  Apply(1, &texture_);
+  Apply(1, texture_);
   EXPECT_EQ(sent_.alphaTestEnable, 1);
   EXPECT_EQ(sent_.alphaRef, 99);
 }
 
 TEST_F(BlendApplyTest, TextureFactorGoesToThePixelConstantAsBgra) {
   int blendTexture = 0;
-  cache_.blendTexture = &blendTexture;
+  cache_.blendTexture = FakeDeviceObject<DeviceTexture>(&blendTexture);
   cache_.blendBorderParam = 10;
   cache_.blendRangeParam = 0;
-  Apply(0, &texture_);
+  Apply(0, texture_);
   const float* c5 = cache_.psConstants[5];
   EXPECT_FLOAT_EQ(c5[0], 1.0f);
   EXPECT_FLOAT_EQ(c5[3], 0.0f);
@@ -274,6 +278,20 @@ TEST_F(BlendApplyTest, UserDescriptionIsAppliedAtOnceAndThenDropped) {
   EXPECT_EQ(cache_.userBlendActive, 1);
   SetUserDeviceBlendInfo(nullptr, 0);
   EXPECT_EQ(cache_.userBlendActive, 0);
+}
+
+TEST_F(BlendApplyTest, AUserDescriptionTakesEachStagesTextureFromItsGraph) {
+  fakeCore.created = 1;
+  DeviceBlendInfo info = {};
+  info.srcBlend = info.destBlend = info.blendOp = -1;
+  info.stageCount = 1;
+  info.stages[0] = GetStageSetBlock(0, 0, 0, 0, 0).stages[0];
+  info.stages[0].graph = FakeCore::kGraph;
+  info.stages[1] = GetStageSetBlock(0, 0, 0, 0, 0).stages[1];
+  SetUserDeviceBlendInfo(&info, 0);
+  EXPECT_EQ(ops_.LastTexture(0), FakeDeviceObject<DeviceTexture>(&fakeCore.texture));
+  EXPECT_EQ(sent_.stages[0].texture, FakeDeviceObject<DeviceTexture>(&fakeCore.texture));
+  SetUserDeviceBlendInfo(nullptr, 0);
 }
 
 TEST(StageSetTableTest, BlocksFollowTheirIndexRules) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "Ombrel.h"
 #include "direct3d9/buffer_handles.h"
 #include "direct3d9/core_inputs.h"
+#include "direct3d9/device_handles.h"
 #include "direct3d9/device_services.h"
 #include "direct3d9/device_state_cache.h"
 #include "direct3d9/direct3d_state.h"
@@ -40,6 +43,24 @@ int MakeGraph(int width, int height, Fn fn) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels.Set(x, y, fn(x, y));
   return CreateGraphFromPixels(pixels, X8R8G8B8Format());
+}
+
+// A 32 x 32 blend graph whose weights come from weight(x, y); -1 when it
+// cannot be made.
+template <typename Fn>
+int MakeBlendGraph(Fn weight) {
+  DrawStateRecord& drawState = GetDrawState();
+  drawState.createBlendGraph = 1;
+  const int blend = CreateEmptyGraph(32, 32, 0);
+  drawState.createBlendGraph = 0;
+  GraphRecord* record = GetGraphRecord(blend);
+  if (!record) return -1;
+  SOFTIMG& weights = record->original->image;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      weights.pixels[y * weights.body->pitch + x] = static_cast<uint8_t>(weight(x, y));
+  MarkGraphPixelsChanged(record->original);
+  return blend;
 }
 
 uint32_t Pattern(int x, int y) {
@@ -241,6 +262,132 @@ TEST_F(DeviceDrawTest, ClearingTheTargetUsesTheBackgroundAndKeepsTheDrawArea) {
   EXPECT_EQ(ReadPixel(25, 25), 0u);
 }
 
+// An unscaled graph at whole corners, upright, turned by quarter turns or
+// mirrored: each texel lands on one pixel of the box its corners span, and
+// nothing outside the box changes. A whole corner is a pixel centre carrying
+// a texel edge, so every pixel centre of the box lies on texel edges; the
+// quads' tie rule must put each on the texel whose pixel the box holds (with
+// no rule, 216 to 239 pixels of each 20 x 12 picture came out wrong).
+// The quarter turns take the blend-graph quad's strip when a blend graph is
+// set; upright, mirrored and half-turned corners are a stretched draw there.
+// A graph cut into several textures maps each piece's corners on its own.
+//
+// Such a picture cannot see a move of the corners up or left by less than a
+// pixel from their tie-settled place: every edge, of the box and of each
+// texel, lies on whole pixels, the tie rule puts the corners just above and
+// left of them, and no pixel centre crosses an edge until the move reaches a
+// whole pixel. A move down or right crosses every edge at once: half a pixel
+// made 252 or 260 pixels of each case wrong.
+constexpr int kTurnWidth = 20;
+constexpr int kTurnHeight = 12;
+
+// Each texel a colour of its own: red counts columns, green rows.
+uint32_t TurnTexel(int x, int y) {
+  return static_cast<uint32_t>(16 + 8 * x) << 16 | static_cast<uint32_t>(16 + 8 * y) << 8 | 0x40;
+}
+
+// Where a step across the image (u) and a step down it (v) go on the screen.
+struct QuarterTurn {
+  const char* name;
+  int ux, uy, vx, vy;
+};
+
+const QuarterTurn kQuarterTurns[] = {
+    {"upright", 1, 0, 0, 1},          {"turned a quarter", 0, 1, -1, 0},
+    {"turned a half", -1, 0, 0, -1},  {"turned three quarters", 0, -1, 1, 0},
+    {"mirrored across", -1, 0, 0, 1}, {"mirrored down", 1, 0, 0, -1},
+};
+
+struct Point {
+  int x, y;
+};
+
+// Image point (u, v) of the turn whose box has its top-left at (left, top).
+Point TurnPoint(const QuarterTurn& t, int left, int top, int u, int v) {
+  const int w = kTurnWidth, h = kTurnHeight;
+  const int x0 = left - std::min(0, w * t.ux) - std::min(0, h * t.vx);
+  const int y0 = top - std::min(0, w * t.uy) - std::min(0, h * t.vy);
+  return {x0 + u * t.ux + v * t.vx, y0 + u * t.uy + v * t.vy};
+}
+
+// Wrong pixels of the turn drawn with its box at (left, top), in a frame one
+// pixel wider than the box all round; the first is described.
+int WrongTurnPixels(const QuarterTurn& t, int graph, int left, int top, std::string* first) {
+  const int w = kTurnWidth, h = kTurnHeight;
+  // PutGraphQuad's corners run clockwise from the image's top-left.
+  const Point corner[4] = {TurnPoint(t, left, top, 0, 0), TurnPoint(t, left, top, w, 0),
+                           TurnPoint(t, left, top, w, h), TurnPoint(t, left, top, 0, h)};
+  if (PutGraphQuad(static_cast<float>(corner[0].x), static_cast<float>(corner[0].y),
+                   static_cast<float>(corner[1].x), static_cast<float>(corner[1].y),
+                   static_cast<float>(corner[2].x), static_cast<float>(corner[2].y),
+                   static_cast<float>(corner[3].x), static_cast<float>(corner[3].y), graph,
+                   0) != 0) {
+    *first = "the draw failed";
+    return -1;
+  }
+  const int boxWidth = t.ux != 0 ? w : h, boxHeight = t.ux != 0 ? h : w;
+  const int stride = boxWidth + 2;
+  const IntRect frame = {left - 1, top - 1, left + boxWidth + 1, top + boxHeight + 1};
+  // Texel (i, j) is the unit square from image point (i, j) to (i + 1, j + 1):
+  // one pixel, at the smaller of its two corners' coordinates.
+  std::vector<uint32_t> expected(stride * (boxHeight + 2), 0);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const Point a = TurnPoint(t, left, top, i, j), b = TurnPoint(t, left, top, i + 1, j + 1);
+      const int x = std::min(a.x, b.x) - frame.left, y = std::min(a.y, b.y) - frame.top;
+      expected[y * stride + x] = TurnTexel(i, j);
+    }
+  const std::vector<uint32_t> drawn = ReadArea(frame);
+  if (drawn.size() != expected.size()) {
+    *first = "the target could not be read";
+    return -1;
+  }
+  int wrong = 0;
+  for (size_t p = 0; p < drawn.size(); ++p) {
+    if (drawn[p] == expected[p] || wrong++ > 0) continue;
+    char text[100];
+    std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected %06x",
+                  frame.left + static_cast<int>(p % stride),
+                  frame.top + static_cast<int>(p / stride), drawn[p], expected[p]);
+    *first = text;
+  }
+  return wrong;
+}
+
+TEST_F(DeviceDrawTest, AnUnscaledQuadAtWholeCornersPutsEachTexelOnOnePixelOfItsBox) {
+  const int whole = MakeGraph(kTurnWidth, kTurnHeight, TurnTexel);
+  GetDirect3DState().userTextureSizeLimit = 16;
+  const int cut = MakeGraph(kTurnWidth, kTurnHeight, TurnTexel);
+  GetDirect3DState().userTextureSizeLimit = 0;
+  ASSERT_NE(whole, -1);
+  ASSERT_NE(cut, -1);
+  ASSERT_EQ(GetGraphRecord(cut)->drawPieceCount, 2);
+  // Every weight lets the graph through as it is.
+  const int blend = MakeBlendGraph([](int, int) { return 255; });
+  ASSERT_NE(blend, -1);
+  const struct {
+    const char* name;
+    int graph;
+    bool blendGraph;
+  } paths[] = {{"one texture", whole, false},
+               {"two textures", cut, false},
+               {"one texture, blend graph", whole, true},
+               {"two textures, blend graph", cut, true}};
+  int top = 10;
+  for (const auto& path : paths) {
+    int left = 10;
+    for (const QuarterTurn& c : kQuarterTurns) {
+      if (path.blendGraph) SetBlendGraph(blend, 128, 1);
+      std::string first;
+      const int wrong = WrongTurnPixels(c, path.graph, left, top, &first);
+      if (path.blendGraph) SetBlendGraph(-1, 0, 0);
+      EXPECT_EQ(wrong, 0) << path.name << ", " << c.name << ": " << first;
+      left += 30;
+    }
+    top += 30;
+  }
+}
+
 // Draws graphs in several ways, a blend graph among them, and reads the area.
 std::vector<uint32_t> DrawGraphScene(int plain, int wide, int blend) {
   PaintFilledBox(0, 0, 640, 480, ComposeColorCode(40, 50, 60));
@@ -259,16 +406,8 @@ std::vector<uint32_t> DrawGraphScene(int plain, int wide, int blend) {
 TEST_F(DeviceDrawTest, AfterARecoveryGraphsAndBuffersDrawAsBefore) {
   const int plain = MakeGraph(32, 32, Pattern);
   const int wide = MakeGraph(640, 40, Pattern);
-  DrawStateRecord& drawState = GetDrawState();
-  drawState.createBlendGraph = 1;
-  const int blend = CreateEmptyGraph(32, 32, 0);
-  drawState.createBlendGraph = 0;
-  GraphRecord* blendRecord = GetGraphRecord(blend);
-  ASSERT_NE(blendRecord, nullptr);
-  SOFTIMG& weights = blendRecord->original->image;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) weights.pixels[y * weights.body->pitch + x] = x < 16 ? 30 : 230;
-  MarkGraphPixelsChanged(blendRecord->original);
+  const int blend = MakeBlendGraph([](int x, int) { return x < 16 ? 30 : 230; });
+  ASSERT_NE(blend, -1);
   // A pixel shader: mov oC0, c0.
   const uint32_t shader[] = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
   const int shaderHandle = AddShaderRecord(0, shader, sizeof shader);
@@ -278,7 +417,7 @@ TEST_F(DeviceDrawTest, AfterARecoveryGraphsAndBuffersDrawAsBefore) {
   const std::vector<uint32_t> before = DrawGraphScene(plain, wide, blend);
   ASSERT_FALSE(before.empty());
   Direct3DState& state = GetDirect3DState();
-  void* oldTexture = GetGraphTexture(plain);
+  DeviceTexture* oldTexture = GetGraphTexture(plain);
   LogCapture log;
   ASSERT_EQ(RecoverGraphics(), 0);
   // The old device was released and a new one made.
@@ -288,7 +427,7 @@ TEST_F(DeviceDrawTest, AfterARecoveryGraphsAndBuffersDrawAsBefore) {
   ASSERT_NE(state.device, nullptr);
   // The cache names no object of the old device.
   DeviceStateCache& cache = GetDeviceStateCache();
-  EXPECT_EQ(cache.renderTarget, state.backBuffer);
+  EXPECT_EQ(cache.renderTarget, AsHandle(state.backBuffer));
   EXPECT_NE(GetGraphTexture(plain), nullptr);
   EXPECT_NE(cache.drawTexture, oldTexture);
   EXPECT_NE(GetShaderRecord(shaderHandle)->object, nullptr);
@@ -333,7 +472,7 @@ TEST_F(DeviceDrawTest, AGraphTargetIsTheDevicesRenderTargetAgainAfterARecovery) 
   ASSERT_EQ(GetDrawTarget(), target);
   IDirect3DSurface9* current = nullptr;
   ASSERT_EQ(GetDirect3DState().device->GetRenderTarget(0, &current), D3D_OK);
-  EXPECT_EQ(static_cast<void*>(current), GetGraphSurface(target, nullptr));
+  EXPECT_EQ(AsHandle(current), GetGraphSurface(target, nullptr));
   current->Release();
   PaintFilledBox(0, 0, 64, 32, ComposeColorCode(1, 2, 3));
   EXPECT_EQ(ReadPixel(5, 5), 0x010203u);

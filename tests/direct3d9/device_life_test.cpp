@@ -14,6 +14,7 @@
 
 #include "direct3d9/buffer_handles.h"
 #include "direct3d9/core_inputs.h"
+#include "direct3d9/device_handles.h"
 #include "direct3d9/device_life.h"
 #include "direct3d9/device_ops.h"
 #include "direct3d9/device_prepare.h"
@@ -285,7 +286,7 @@ TEST_F(DeviceLifeTest, TheSubBackBufferIsMadeOnceAndReadByTheScreenLock) {
   ASSERT_EQ(SwitchToSubBackBuffer(), 0);
   IDirect3DSurface9* first = state_.subBackBuffer;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(GetDeviceStateCache().renderTarget, first);
+  EXPECT_EQ(GetDeviceStateCache().renderTarget, AsHandle(first));
   EXPECT_EQ(SwitchToSubBackBuffer(), 0);
   EXPECT_EQ(state_.subBackBuffer, first);
   // Drawing now goes to the copy, and the lock reads the copy.

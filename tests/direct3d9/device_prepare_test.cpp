@@ -21,7 +21,8 @@ class DevicePrepareTest : public RecordingDeviceTest {
   }
   DeviceStateCache& cache_ = GetDeviceStateCache();
   DeviceCoreInputs& inputs_ = GetDeviceCoreInputs();
-  int texture_ = 0;
+  int textureStorage_ = 0;
+  DeviceTexture* const texture_ = FakeDeviceObject<DeviceTexture>(&textureStorage_);
 };
 
 TEST_F(DevicePrepareTest, TransparencyKeysPerImageModeAndFilter) {
@@ -47,17 +48,17 @@ TEST_F(DevicePrepareTest, TransparencyKeysPerImageModeAndFilter) {
     uint8_t imageFlags[8] = {1, c.alphaByte, 0, 0, 0, 0, 0, c.keyByte};
     inputs_.blendMode = c.mode;
     inputs_.filterMode = c.filter;
-    PrepareDeviceDraw(imageFlags, &texture_, c.flags);
+    PrepareDeviceDraw(imageFlags, texture_, c.flags);
     EXPECT_EQ(cache_.alphaBlendTexture, c.alphaBlend);
     EXPECT_EQ(cache_.colorKey, c.colorKey);
     EXPECT_EQ(cache_.keyedTextureOpaque, c.keyedOpaque);
-    EXPECT_EQ(cache_.drawTexture, &texture_);
+    EXPECT_EQ(cache_.drawTexture, texture_);
   }
 }
 
 TEST_F(DevicePrepareTest, ABoxModulatesColourAndDropsTheTexture) {
   uint8_t imageFlags[8] = {1, 1, 0, 0, 0, 0, 0, 0};
-  PrepareDeviceDraw(imageFlags, &texture_, kDrawUseTransparency);
+  PrepareDeviceDraw(imageFlags, texture_, kDrawUseTransparency);
   PrepareDeviceDraw(nullptr, nullptr, kDrawColorModulate);
   EXPECT_EQ(cache_.colorModulate, 1);
   EXPECT_EQ(cache_.alphaBlendTexture, 0);
@@ -70,11 +71,11 @@ TEST_F(DevicePrepareTest, AnIdenticalSecondDrawReachesNoDevice) {
   uint8_t imageFlags[8] = {1, 1, 0, 0, 0, 0, 0, 0};
   inputs_.blendMode = 1;
   inputs_.drawBright = 0x808080;
-  PrepareDeviceDraw(imageFlags, &texture_, kDrawUseTransparency);
+  PrepareDeviceDraw(imageFlags, texture_, kDrawUseTransparency);
   ops_.calls.clear();
   AppendBatchVertices(D_D3DPT_TRIANGLELIST, 6);
   CommitBatchVertices(6);
-  PrepareDeviceDraw(imageFlags, &texture_, kDrawUseTransparency);
+  PrepareDeviceDraw(imageFlags, texture_, kDrawUseTransparency);
   EXPECT_TRUE(ops_.calls.empty());
   EXPECT_EQ(cache_.batch.count, 6);
 }
@@ -112,14 +113,14 @@ TEST_F(DevicePrepareTest, DepthSetsFollowTheDrawKind) {
 
 TEST_F(DevicePrepareTest, ShadersAreUnsetAndTheFormatSentAgain) {
   int shader = 0;
-  cache_.vertexShader = &shader;
-  cache_.pixelShader = &shader;
+  cache_.vertexShader = FakeDeviceObject<IDirect3DVertexShader9>(&shader);
+  cache_.pixelShader = FakeDeviceObject<IDirect3DPixelShader9>(&shader);
   cache_.fvf = 0x144;
   PrepareDeviceDraw(nullptr, nullptr, 0);
   EXPECT_EQ(ops_.Count("SetVertexShader"), 1u);
   EXPECT_EQ(ops_.Count("SetPixelShader"), 1u);
   EXPECT_EQ(cache_.fvf, 0u);
-  cache_.vertexShader = &shader;
+  cache_.vertexShader = FakeDeviceObject<IDirect3DVertexShader9>(&shader);
   ops_.calls.clear();
   PrepareDeviceDraw(nullptr, nullptr, kDrawKeepShaders);
   EXPECT_EQ(ops_.Count("SetVertexShader"), 0u);

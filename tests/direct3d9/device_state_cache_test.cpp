@@ -2,12 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "direct3d9/d3d_types.h"
 #include "direct3d9/direct3d_state.h"
 #include "direct3d9/vertex_batch.h"
 #include "support/recording_device_ops.h"
 
 namespace {
+
+// A texture is not taken where a render target belongs, nor a surface where
+// a texture does, down to the device's own calls.
+static_assert(std::is_invocable_v<decltype(&SetDeviceRenderTarget), DeviceSurface*> &&
+              !std::is_invocable_v<decltype(&SetDeviceRenderTarget), DeviceTexture*>);
+static_assert(std::is_invocable_v<decltype(&SetDeviceTexture), DeviceTexture*> &&
+              !std::is_invocable_v<decltype(&SetDeviceTexture), DeviceSurface*>);
+static_assert(!std::is_invocable_v<decltype(&SetDeviceBlendTexture), DeviceSurface*, int, int>);
+static_assert(!std::is_invocable_v<decltype(&DeviceOps::SetRenderTarget), DeviceOps&, uint32_t,
+                                   DeviceTexture*>);
+static_assert(!std::is_invocable_v<decltype(&DeviceOps::SetTexture), DeviceOps&, uint32_t,
+                                   DeviceSurface*>);
 
 class DeviceStateCacheTest : public RecordingDeviceTest {
  protected:
@@ -119,25 +133,26 @@ TEST_F(DeviceStateCacheTest, CullModeCodes) {
 
 TEST_F(DeviceStateCacheTest, TextureChangesMarkTheBlendOnlyBetweenNullAndATexture) {
   int a = 0, b = 0;
-  SetDeviceTexture(&a);
+  SetDeviceTexture(FakeDeviceObject<DeviceTexture>(&a));
   EXPECT_EQ(cache_.textureDirty, 1);
   EXPECT_EQ(cache_.blendDirty, 1);
   cache_.textureDirty = cache_.blendDirty = 0;
-  SetDeviceTexture(&b);
+  SetDeviceTexture(FakeDeviceObject<DeviceTexture>(&b));
   EXPECT_EQ(cache_.textureDirty, 1);
   EXPECT_EQ(cache_.blendDirty, 0);
 }
 
 TEST_F(DeviceStateCacheTest, BlendTextureKeepsParametersGivenAsMinusOne) {
-  int texture = 0;
+  int storage = 0;
+  DeviceTexture* const texture = FakeDeviceObject<DeviceTexture>(&storage);
   cache_.blendBorderParam = 40;
   cache_.blendRangeParam = 90;
-  SetDeviceBlendTexture(&texture, -1, -1);
-  EXPECT_EQ(cache_.blendTexture, &texture);
+  SetDeviceBlendTexture(texture, -1, -1);
+  EXPECT_EQ(cache_.blendTexture, texture);
   EXPECT_EQ(cache_.blendBorderParam, 40);
   EXPECT_EQ(cache_.blendRangeParam, 90);
   cache_.blendDirty = 0;
-  SetDeviceBlendTexture(&texture, 40, 90);
+  SetDeviceBlendTexture(texture, 40, 90);
   EXPECT_EQ(cache_.blendDirty, 0);
   SetDeviceBlendTexture(nullptr, 0, 0);
   EXPECT_EQ(cache_.blendTexture, nullptr);
@@ -206,14 +221,15 @@ TEST_F(DeviceStateCacheTest, RefusedViewportLeavesTheCache) {
 }
 
 TEST_F(DeviceStateCacheTest, RenderTargetSetsTheViewportToTheWholeSurface) {
-  int surface = 0;
+  int storage = 0;
+  DeviceSurface* const surface = FakeDeviceObject<DeviceSurface>(&storage);
   ops_.surfaceWidth = 256;
   ops_.surfaceHeight = 128;
-  SetDeviceRenderTarget(&surface);
-  EXPECT_EQ(cache_.renderTarget, &surface);
+  SetDeviceRenderTarget(surface);
+  EXPECT_EQ(cache_.renderTarget, surface);
   EXPECT_EQ(cache_.viewport.Width, 256u);
   EXPECT_EQ(cache_.viewport.Height, 128u);
-  SetDeviceRenderTarget(&surface);
+  SetDeviceRenderTarget(surface);
   EXPECT_EQ(ops_.Count("SetRenderTarget"), 1u);
 }
 

@@ -4,7 +4,7 @@
 // stretched, as quads, cut into several textures, boxes, lines, a blend
 // graph, a clipped draw and text (plain, edged, vertical, anti-aliased,
 // bright and blended); then rotated, free and blend-graph quads, thick lines
-// and draws after the blend graph's removal. The frames are saved as
+// at five angles and draws after the blend graph's removal. The frames are saved as
 // artefacts. Then graphs of every layout without alpha, keyed by their
 // transparent colour, in both renderers, and a field of parts of one sheet
 // presented and read back from the display.
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -237,18 +238,41 @@ void DrawScene(const SceneGraphs& g) {
 // on a few pixels next to a colour change (a shape's border, a texel
 // block's border), and an untextured thick line on the device lacks the
 // software's half pixel beyond either side of each row. The numbers allowed
-// are those measured with Wine's Direct3D on llvmpipe (11, 2, 30 and 67),
-// with a little room, and each region prints what it found. A shape placed
-// half a pixel off parts from the software picture along its borders: the
-// four quads and lines moved half a pixel left, right, up or down gave at
-// least 101, 86, 266 and 83 (the line moved sideways keeps its 67: it parts
-// on one side what it gains on the other).
+// are those measured with Wine's Direct3D on llvmpipe (11, 2, 10, 67 and 85;
+// the free quad with upright sides lands exactly), with a little room, and
+// each region prints what it found. A shape placed half a pixel off parts
+// from the software picture along its borders: the quads' corners moved
+// half a pixel right, left, down and up gave 109, 130, 132 and 101 edge
+// pixels apart (turned), 86, 86, 245 and 168 (level top and bottom), 278,
+// 286, 285 and 266 (blend graph), and the quad with upright sides 462, 16,
+// 64 and 64 wrong pixels. A thick line moved sideways keeps its count (it
+// parts on one side what it gains on the other), so the lines are compared
+// by where their pixels lie as well (ExpectThickLinesInPlace).
 const Region kShapeRegions[] = {
     {"rotated quad", {14, 14, 106, 106}, kExact, 15},
-    {"free quad", {112, 10, 218, 108}, kExact, 5},
-    {"blend-graph quad", {226, 14, 314, 106}, kBlended, 35},
+    {"free quad, level top and bottom", {112, 10, 218, 108}, kExact, 5},
+    {"blend-graph quad", {226, 14, 314, 106}, kBlended, 14},
     {"thick lines", {8, 120, 112, 214}, kExact, 72},
     {"after the blend graph went", {120, 124, 236, 166}, kBlended},
+    {"turned thick lines", {120, 168, 236, 238}, kExact, 90},
+    {"free quad, upright sides", {240, 112, 316, 236}, kExact},
+};
+
+// The thick lines, each alone with the background in its rectangle, and
+// its colour.
+struct ThickLine {
+  const char* name;
+  int x1, y1, x2, y2, thickness;
+  uint8_t red, green, blue;
+  IntRect rect;
+};
+
+const ThickLine kThickLines[] = {
+    {"level", 16, 130, 104, 130, 6, 240, 200, 30, {8, 124, 112, 137}},
+    {"35 degrees", 20, 150, 100, 206, 5, 30, 200, 240, {8, 140, 112, 214}},
+    {"30 degrees", 126, 178, 169, 203, 4, 250, 120, 160, {120, 170, 176, 208}},
+    {"60 degrees", 200, 172, 218, 203, 4, 160, 250, 120, {190, 168, 236, 208}},
+    {"17 degrees", 130, 212, 195, 232, 4, 120, 160, 250, {120, 208, 236, 238}},
 };
 
 // Texel blocks of one colour each: a turned or distorted texture keeps them
@@ -261,7 +285,7 @@ uint32_t Blocks(int x, int y, int block) {
 }
 
 struct ShapeGraphs {
-  int plain, blocks, stripes, blend, removedBlend;
+  int plain, blocks, stripes, columns, blend, removedBlend;
 };
 
 ShapeGraphs MakeShapeGraphs() {
@@ -269,6 +293,7 @@ ShapeGraphs MakeShapeGraphs() {
   g.plain = MakeGraph(32, 32, false, [](int x, int y) { return Pattern(x, y) | 0x010101; });
   g.blocks = MakeGraph(32, 32, false, [](int x, int y) { return Blocks(x, y, 8); });
   g.stripes = MakeGraph(32, 32, false, [](int, int y) { return Blocks(0, y, 8); });
+  g.columns = MakeGraph(32, 32, false, [](int x, int) { return Blocks(x, 0, 8); });
   g.blend = MakeBlendGraph(128, 128);
   g.removedBlend = MakeBlendGraph(32, 32);
   return g;
@@ -279,17 +304,23 @@ void DrawShapes(const ShapeGraphs& g) {
   // A square of side 35 turned by 31 degrees, on whole-pixel corners (the
   // software renderer truncates them, the device would not).
   PutGraphQuad(54, 18, 84, 36, 66, 66, 36, 48, g.blocks, 0);
-  // A trapezoid, twice as wide at the bottom. The device maps it through
-  // its 8 x 8 grid, the software renderer through two affine triangles:
-  // across the quad the two maps part, down it (top and bottom level) they
-  // agree, so the texture changes only from row to row.
+  // Two trapezoids. The device maps a free quad through its 8 x 8 grid, the
+  // software renderer through two affine triangles; the two maps agree
+  // along a pair of level or upright sides and part across them. So the
+  // first, with level top and bottom and twice as wide at the bottom, has
+  // stripes that change down it, and the second, with upright sides and
+  // taller at the left, stripes that change across it: together they see a
+  // mapping error either way.
   PutGraphQuad(140, 14, 190, 14, 214, 100, 116, 100, g.stripes, 0);
+  PutGraphQuad(248, 118, 312, 134, 312, 196, 248, 228, g.columns, 0);
   // A parallelogram under a blend graph that covers it.
   SetBlendGraph(g.blend, 128, 1);
   PutGraphQuad(240, 20, 300, 36, 290, 100, 230, 84, g.blocks, 0);
   SetBlendGraph(-1, 0, 0);
-  PaintLine(16, 130, 104, 130, ComposeColorCode(240, 200, 30), 6);
-  PaintLine(20, 150, 100, 206, ComposeColorCode(30, 200, 240), 5);
+  for (const ThickLine& line : kThickLines) {
+    PaintLine(line.x1, line.y1, line.x2, line.y2, ComposeColorCode(line.red, line.green, line.blue),
+              line.thickness);
+  }
   // A blend graph removed while set: later draws go without it.
   SetBlendGraph(g.removedBlend, 128, 1);
   PutGraph(124, 128, g.plain, 0);
@@ -375,6 +406,57 @@ void ExpectAlike(const Frame& software, const Frame& hardware, const Region (&re
   EXPECT_EQ(wrong, 0);
 }
 
+// Where a line's pixels lie: the mean of their positions, the pixels being
+// those of its rectangle that differ from the background.
+struct Centre {
+  double x, y;
+  int count;
+};
+
+Centre LineCentre(const Frame& frame, const IntRect& rect, uint32_t background) {
+  Centre c = {0, 0, 0};
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) {
+      if (frame[y * kWidth + x] == background) continue;
+      c.x += x, c.y += y, ++c.count;
+    }
+  if (c.count > 0) c.x /= c.count, c.y /= c.count;
+  return c;
+}
+
+// Each thick line lies across its length where the software's does: the
+// middle of its pixels, measured square to the line, is the software's. The
+// device lacks the software's half pixel beyond either side of each row,
+// which leaves that middle in place (the two differ by at most 0.04 pixel
+// here), while a line moved half a pixel moves it by half a pixel times the
+// sine of the angle between the move and the line. Along the line the two
+// differ by their ends (the software draws a level line's last pixel, the
+// device does not), so that is not compared. Moved half a pixel right,
+// left, down and up, the turned lines' middles parted by 0.24 to 0.42, 0.26
+// to 0.44, 0.28 to 0.52 and 0.23 to 0.45 pixel (the 17-degree line, nearly
+// along a sideways move, by 0.14 and 0.15), and the level line's by 1 pixel
+// moved down; a level line cannot show a move along itself, nor one up (its
+// rows stay the same, as for any upright picture).
+constexpr double kLineMiddleApart = 0.15;
+
+void ExpectThickLinesInPlace(const Frame& software, const Frame& hardware) {
+  const uint32_t background = software[118 * kWidth + 4];
+  for (const ThickLine& line : kThickLines) {
+    const Centre s = LineCentre(software, line.rect, background);
+    const Centre h = LineCentre(hardware, line.rect, background);
+    EXPECT_GT(s.count, 0) << line.name;
+    EXPECT_GT(h.count, 0) << line.name;
+    const double dx = line.x2 - line.x1, dy = line.y2 - line.y1;
+    const double across = ((h.x - s.x) * -dy + (h.y - s.y) * dx) / std::sqrt(dx * dx + dy * dy);
+    EXPECT_LE(std::abs(across), kLineMiddleApart)
+        << line.name << " line: its pixels lie " << across
+        << " pixel across the line from the software's";
+    std::printf(
+        "%s line: %d pixels in software, %d on the device, middle %.3f pixel apart across it\n",
+        line.name, s.count, h.count, across);
+  }
+}
+
 struct Frames {
   Frame scene;
   Frame shapes;
@@ -458,6 +540,7 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoes) {
   }
   ExpectAlike(software.scene, hardware.scene, kRegions, 32);
   ExpectAlike(software.shapes, hardware.shapes, kShapeRegions, 32);
+  ExpectThickLinesInPlace(software.shapes, hardware.shapes);
 }
 
 // Graphs of every layout without alpha, each with a transparent colour of
@@ -699,6 +782,7 @@ TEST_F(DeviceSceneTest, TheDeviceDrawsTheScenesAsTheSoftwareRendererDoesOnASixte
   ExpectTheKeyedRegionIsKeyed(hardware.scene);
   ExpectAlike(software.scene, hardware.scene, kRegions, 16);
   ExpectAlike(software.shapes, hardware.shapes, kShapeRegions, 16);
+  ExpectThickLinesInPlace(software.shapes, hardware.shapes);
 }
 
 }  // namespace

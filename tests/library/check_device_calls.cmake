@@ -11,6 +11,13 @@
 # outside direct3d9; and it names a write to the back end's state cache
 # (DeviceStateCache) there, through GetDeviceStateCache() or a name bound
 # to it, since a cache that others write no longer says what the device holds.
+# It reads text line by line, not code, so it cannot see: a write through
+# memset (of the record or of a field); a whole-record assignment
+# ("cache = saved;", "GetDeviceStateCache() = saved;"); a reference bound to
+# a field and written through ("int& dirty = cache.blendDirty; dirty = 1;");
+# a field's address passed on ("Set(&cache.textureDirty);"); the table held
+# under a name without its type ("auto ops = GetDeviceOps();", though each
+# call of a method through it is still named).
 #   cmake -DLIBRARY_DIR=path -P check_device_calls.cmake
 if(NOT LIBRARY_DIR)
   message(FATAL_ERROR "usage: cmake -DLIBRARY_DIR=path -P check_device_calls.cmake")

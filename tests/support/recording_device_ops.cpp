@@ -75,7 +75,7 @@ long RecordingDeviceOps::SetSamplerState(uint32_t sampler, uint32_t type, uint32
 long RecordingDeviceOps::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   return Record("SetTextureStageState", stage, type, value);
 }
-long RecordingDeviceOps::SetTexture(uint32_t stage, void* texture) {
+long RecordingDeviceOps::SetTexture(uint32_t stage, DeviceTexture* texture) {
   return Record("SetTexture", stage, 0, 0, texture);
 }
 long RecordingDeviceOps::SetTransform(uint32_t state, const Matrix44* matrix) {
@@ -91,10 +91,10 @@ long RecordingDeviceOps::DrawIndexedPrimitiveUP(int primitiveType, uint32_t, uin
                                                 const void* vertices, uint32_t) {
   return Record("DrawIndexedPrimitiveUP", primitiveType, primitiveCount, vertexCount, vertices);
 }
-long RecordingDeviceOps::SetVertexShader(void* shader) {
+long RecordingDeviceOps::SetVertexShader(IDirect3DVertexShader9* shader) {
   return Record("SetVertexShader", 0, 0, 0, shader);
 }
-long RecordingDeviceOps::SetPixelShader(void* shader) {
+long RecordingDeviceOps::SetPixelShader(IDirect3DPixelShader9* shader) {
   return Record("SetPixelShader", 0, 0, 0, shader);
 }
 long RecordingDeviceOps::SetVertexShaderConstantF(uint32_t first, const float*, uint32_t count) {
@@ -113,10 +113,10 @@ long RecordingDeviceOps::SetViewport(const D_D3DVIEWPORT9* viewport) {
 long RecordingDeviceOps::SetScissorRect(const IntRect* rect) {
   return Record("SetScissorRect", rect->right, rect->bottom);
 }
-long RecordingDeviceOps::SetRenderTarget(uint32_t index, void* surface) {
+long RecordingDeviceOps::SetRenderTarget(uint32_t index, DeviceSurface* surface) {
   return Record("SetRenderTarget", index, 0, 0, surface);
 }
-long RecordingDeviceOps::GetSurfaceSize(void*, int* width, int* height) {
+long RecordingDeviceOps::GetSurfaceSize(DeviceSurface*, int* width, int* height) {
   *width = surfaceWidth;
   *height = surfaceHeight;
   return 0;

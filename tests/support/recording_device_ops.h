@@ -43,7 +43,7 @@ class RecordingDeviceOps : public DeviceOps {
   long SetRenderState(uint32_t state, uint32_t value) override;
   long SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override;
   long SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
-  long SetTexture(uint32_t stage, void* texture) override;
+  long SetTexture(uint32_t stage, DeviceTexture* texture) override;
   long SetTransform(uint32_t state, const Matrix44* matrix) override;
   long SetFVF(uint32_t fvf) override;
   long DrawPrimitiveUP(int primitiveType, uint32_t primitiveCount, const void* vertices,
@@ -51,15 +51,15 @@ class RecordingDeviceOps : public DeviceOps {
   long DrawIndexedPrimitiveUP(int primitiveType, uint32_t minIndex, uint32_t vertexCount,
                               uint32_t primitiveCount, const uint16_t* indices,
                               const void* vertices, uint32_t stride) override;
-  long SetVertexShader(void* shader) override;
-  long SetPixelShader(void* shader) override;
+  long SetVertexShader(IDirect3DVertexShader9* shader) override;
+  long SetPixelShader(IDirect3DPixelShader9* shader) override;
   long SetVertexShaderConstantF(uint32_t first, const float* values, uint32_t count) override;
   long SetPixelShaderConstantF(uint32_t first, const float* values, uint32_t count) override;
   long SetVertexShaderConstantB(uint32_t first, const int* values, uint32_t count) override;
   long SetViewport(const D_D3DVIEWPORT9* viewport) override;
   long SetScissorRect(const IntRect* rect) override;
-  long SetRenderTarget(uint32_t index, void* surface) override;
-  long GetSurfaceSize(void* surface, int* width, int* height) override;
+  long SetRenderTarget(uint32_t index, DeviceSurface* surface) override;
+  long GetSurfaceSize(DeviceSurface* surface, int* width, int* height) override;
   long SetLight(uint32_t index, const D_D3DLIGHT9* light) override;
   long LightEnable(uint32_t index, int enable) override;
   long SetMaterial(const D_D3DMATERIAL9* material) override;
@@ -72,6 +72,13 @@ class RecordingDeviceOps : public DeviceOps {
   long Record(const char* name, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0,
               const void* pointer = nullptr);
 };
+
+// A stand-in for a device object of type T: a distinct address that the
+// recording device only records and never reads.
+template <typename T>
+T* FakeDeviceObject(int* storage) {
+  return reinterpret_cast<T*>(storage);
+}
 
 // Installs a recording device over a cleared state cache and Direct3DState,
 // with an empty batch, and removes it afterwards.
