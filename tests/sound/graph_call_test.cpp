@@ -21,6 +21,7 @@ constexpr HRESULT kRunResult = S_FALSE;
 // What the test sees of a stand-in call; it outlives the call, which the
 // call thread may delete.
 struct Probe {
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE deleted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -30,6 +31,7 @@ struct Probe {
   bool returnedAtGiveUp = false;
   bool deletedDuringGiveUp = false;
   ~Probe() {
+    CloseHandle(started);
     CloseHandle(release);
     CloseHandle(returned);
     CloseHandle(deleted);
@@ -53,6 +55,7 @@ class StandInCall : public GraphCall {
   }
   HRESULT Run() override {
     probe_->runThread = GetCurrentThreadId();
+    SetEvent(probe_->started);
     WaitForSingleObject(probe_->release, kStuckMs);
     SetEvent(probe_->returned);
     return kRunResult;
@@ -60,7 +63,10 @@ class StandInCall : public GraphCall {
   void LimitPassed() override {
     if (order_ != Order::kReturnsJustBeforeTheDecision) return;
     // Let Run go and wait until its thread has ended: it has marked its
-    // return and let go of the call before the caller decides.
+    // return and let go of the call before the caller decides. On a busy
+    // machine the limit can pass before the thread has even reached Run, so
+    // that is waited for first.
+    WaitForSingleObject(probe_->started, kStuckMs);
     HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, probe_->runThread);
     SetEvent(probe_->release);
     if (thread) {
