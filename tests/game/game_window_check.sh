@@ -91,9 +91,11 @@ run_game() {
   done
   # The frame loop ran: the rate text is white in the top left corner, the
   # empty field below it black. The game loads its pictures before the first
-  # frame, which takes longer on a busy machine: captured until it shows.
+  # frame, which takes many seconds on a busy machine: captured until it
+  # shows, for as long as the other waits on the game allow for loading.
   local text_max rest_max
-  for _ in $(seq 1 20); do
+  started=$SECONDS
+  while [ $((SECONDS - started)) -lt 90 ]; do
     import -window "$window" -crop "${client_w}x${client_h}+${edge}+$((caption + edge))" +repage \
       "$artifacts/$shot"
     text_max=$(convert "$artifacts/$shot" -crop "$((client_w / 8))x$((client_h / 20))+0+0" \
