@@ -157,6 +157,8 @@ run_wine() {
       echo "wine-run: the program crashed (an unhandled exception) but ended with code 0" >&2
       status=1
     fi
+    wrote=""
+    [ -s "$out" ] && wrote=1
     rm -f "$out"
     return
   fi
@@ -167,9 +169,21 @@ run_wine() {
   # a trapped signal interrupts the first wait; collect the real status
   if kill -0 "$child" 2>/dev/null; then wait "$child" || status=$?; fi
 }
+# A failure that leaves no other trace names its status, so that a run that
+# ended before its program wrote anything still says how it ended.
+say_silent_failure() {
+  [ -n "$capture" ] && [ "$status" -ne 0 ] && [ -z "$wrote" ] || return 0
+  if [ "$status" -gt 128 ]; then
+    echo "wine-run: $1 wrote nothing; Wine ended by signal $((status - 128))" >&2
+  else
+    echo "wine-run: $1 wrote nothing and ended with status $status" >&2
+  fi
+}
+wrote=""
 run_wine "$@"
 if [ "$status" -eq 139 ] || [ "$status" -eq 135 ]; then
   echo "wine-run: Wine itself ended by signal $((status - 128)); running once more" >&2
   run_wine "$@"
 fi
+say_silent_failure "$1"
 exit "$status"

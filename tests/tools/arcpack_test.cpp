@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,35 @@ const std::vector<FixtureFile>& GameData() {
   return files;
 }
 
-// Runs the tool with its output in a file; returns its exit code.
-int RunTool(const std::string& arguments, std::string* output = nullptr) {
+// One run of the tool: its exit code and everything it wrote, or, when it did
+// not start or its end could not be read, why (the code stays -1 then). An
+// exit code of 0xFFFFFFFF reads as -1 too; the message tells the two apart.
+struct ToolRun {
+  int code = -1;
+  std::string output;
+  std::string failure;
+};
+
+std::ostream& operator<<(std::ostream& os, const ToolRun& run) {
+  if (!run.failure.empty()) return os << run.failure;
+  return os << "exit code " << run.code << " (0x" << std::hex << static_cast<DWORD>(run.code) << std::dec
+            << "), output:\n" << run.output;
+}
+
+std::string Win32Failure(const char* call) {
+  return std::string(call) + " failed, error " + std::to_string(GetLastError());
+}
+
+ToolRun RunTool(const std::string& arguments) {
+  ToolRun run;
   const std::string tool = HostPathToWindows(TEST_ARTIFACT_DIR "/../tools/arcpack.exe");
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileA("tool-output.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    run.failure = Win32Failure("CreateFileA of the output");
+    return run;
+  }
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -42,20 +66,31 @@ int RunTool(const std::string& arguments, std::string* output = nullptr) {
   std::string command = "\"" + tool + "\" " + arguments;
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
+    run.failure = Win32Failure("CreateProcessA");
     CloseHandle(out);
-    return -1;
+    return run;
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0) {
+    run.failure = Win32Failure("WaitForSingleObject on the tool");
+  } else if (!GetExitCodeProcess(process.hProcess, &code)) {
+    run.failure = Win32Failure("GetExitCodeProcess");
+  } else {
+    run.code = static_cast<int>(code);
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   CloseHandle(out);
-  if (output) {
-    const Bytes text = ReadFileBytes("tool-output.txt");
-    output->assign(text.begin(), text.end());
-  }
-  return static_cast<int>(code);
+  const Bytes text = ReadFileBytes("tool-output.txt");
+  run.output.assign(text.begin(), text.end());
+  return run;
+}
+
+// Whether the tool ran and ended with the code expected; says otherwise what
+// happened.
+testing::AssertionResult EndedWith(const ToolRun& run, int expected) {
+  if (run.failure.empty() && run.code == expected) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "expected exit code " << expected << ", got " << run;
 }
 
 std::string ReadEntry(Archive* archive, const std::string& path) {
@@ -85,7 +120,7 @@ class ArcpackTest : public testing::Test {
 };
 
 TEST_F(ArcpackTest, PacksAFolderIntoTheArchiveBesideIt) {
-  ASSERT_EQ(RunTool("pack game\\data"), 0);
+  ASSERT_TRUE(EndedWith(RunTool("pack game\\data"), 0));
   Archive archive;
   OpenWhole(&archive, "game\\data.ARC");
   EXPECT_EQ(archive.header.version, 4);
@@ -115,11 +150,11 @@ TEST_F(ArcpackTest, PacksAFolderIntoTheArchiveBesideIt) {
 }
 
 TEST_F(ArcpackTest, FixedTimeMakesTheBytesReproducible) {
-  ASSERT_EQ(RunTool("pack game\\data first.ARC --fixed-time"), 0);
+  ASSERT_TRUE(EndedWith(RunTool("pack game\\data first.ARC --fixed-time"), 0));
   // Rewriting a file changes its times on disk but not its archive.
   Sleep(20);
   WriteFileBytes("game\\data\\readme.txt", BytesOf("read me"));
-  ASSERT_EQ(RunTool("pack game\\data\\ second.ARC --fixed-time"), 0);
+  ASSERT_TRUE(EndedWith(RunTool("pack game\\data\\ second.ARC --fixed-time"), 0));
   const Bytes first = ReadFileBytes("first.ARC");
   EXPECT_FALSE(first.empty());
   EXPECT_TRUE(first == ReadFileBytes("second.ARC"));
@@ -135,7 +170,7 @@ TEST_F(ArcpackTest, VersionsKeysAndStoringAreChosenOnTheCommandLine) {
                         {"--version=2", 2, true},    {"--version=3 --second-key", 3, true},
                         {"--store", 4, false},       {"--codepage=0 --second-key", 4, true}};
   for (const Case& c : cases) {
-    ASSERT_EQ(RunTool(std::string("pack game\\data out.ARC ") + c.options), 0) << c.options;
+    ASSERT_TRUE(EndedWith(RunTool(std::string("pack game\\data out.ARC ") + c.options), 0)) << c.options;
     Archive archive;
     OpenWhole(&archive, "out.ARC");
     EXPECT_EQ(archive.header.version, c.version) << c.options;
@@ -145,34 +180,36 @@ TEST_F(ArcpackTest, VersionsKeysAndStoringAreChosenOnTheCommandLine) {
     EXPECT_EQ(ReadEntry(&archive, "graph\\ソース.png").size(), 500u) << c.options;
     CloseArchive(&archive);
   }
-  EXPECT_EQ(RunTool("pack game\\data out.ARC --version=5"), 1);
+  EXPECT_TRUE(EndedWith(RunTool("pack game\\data out.ARC --version=5"), 1));
 }
 
 TEST_F(ArcpackTest, ListAndVerifyReadBackThroughTheLibrary) {
-  ASSERT_EQ(RunTool("pack game\\data"), 0);
-  std::string output;
-  ASSERT_EQ(RunTool("list game\\data.ARC", &output), 0);
-  EXPECT_NE(output.find("version 4, code page 932"), std::string::npos) << output;
-  EXPECT_NE(output.find("map\\town.map  40000 packed"), std::string::npos) << output;
-  EXPECT_NE(output.find("graph\\ソース.png  500 stored"), std::string::npos) << output;
-  EXPECT_NE(output.find("5 files"), std::string::npos) << output;
+  ASSERT_TRUE(EndedWith(RunTool("pack game\\data"), 0));
+  const ToolRun list = RunTool("list game\\data.ARC");
+  ASSERT_TRUE(EndedWith(list, 0));
+  EXPECT_NE(list.output.find("version 4, code page 932"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("map\\town.map  40000 packed"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("graph\\ソース.png  500 stored"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("5 files"), std::string::npos) << list.output;
 
-  EXPECT_EQ(RunTool("verify game\\data.ARC game\\data", &output), 0) << output;
+  EXPECT_TRUE(EndedWith(RunTool("verify game\\data.ARC game\\data"), 0));
   WriteFileBytes("game\\data\\map\\field.map", RandomBytes(3000, 99));
-  EXPECT_EQ(RunTool("verify game\\data.ARC game\\data", &output), 1);
-  EXPECT_NE(output.find("differs: map\\field.map"), std::string::npos) << output;
+  const ToolRun differs = RunTool("verify game\\data.ARC game\\data");
+  EXPECT_TRUE(EndedWith(differs, 1));
+  EXPECT_NE(differs.output.find("differs: map\\field.map"), std::string::npos) << differs.output;
   WriteFileBytes("game\\data\\new.txt", BytesOf("new"));
-  EXPECT_EQ(RunTool("verify game\\data.ARC game\\data", &output), 1);
-  EXPECT_NE(output.find("missing: new.txt"), std::string::npos) << output;
+  const ToolRun missing = RunTool("verify game\\data.ARC game\\data");
+  EXPECT_TRUE(EndedWith(missing, 1));
+  EXPECT_NE(missing.output.find("missing: new.txt"), std::string::npos) << missing.output;
 }
 
 TEST_F(ArcpackTest, ErrorsAreReportedByTheExitCode) {
-  EXPECT_EQ(RunTool("pack no-such-folder"), 1);
+  EXPECT_TRUE(EndedWith(RunTool("pack no-such-folder"), 1));
   WriteFileBytes("not-an-archive.ARC", BytesOf("plain text"));
-  EXPECT_EQ(RunTool("list not-an-archive.ARC"), 1);
-  EXPECT_EQ(RunTool("list"), 2);
-  EXPECT_EQ(RunTool("shuffle game\\data"), 2);
-  EXPECT_EQ(RunTool("pack game\\data --bogus"), 2);
+  EXPECT_TRUE(EndedWith(RunTool("list not-an-archive.ARC"), 1));
+  EXPECT_TRUE(EndedWith(RunTool("list"), 2));
+  EXPECT_TRUE(EndedWith(RunTool("shuffle game\\data"), 2));
+  EXPECT_TRUE(EndedWith(RunTool("pack game\\data --bogus"), 2));
 }
 
 }  // namespace
