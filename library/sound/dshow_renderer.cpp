@@ -120,7 +120,9 @@ STDMETHODIMP D_CRendererSeeking::GetPreroll(LONGLONG* preroll) {
 D_CBaseVideoRenderer::D_CBaseVideoRenderer(const CLSID& classId, const wchar_t* name)
     : D_CBaseFilter(classId, name), pin_(this) {}
 
-D_CBaseVideoRenderer::~D_CBaseVideoRenderer() = default;
+D_CBaseVideoRenderer::~D_CBaseVideoRenderer() {
+  if (holding_) CloseHandle(holding_);
+}
 
 STDMETHODIMP D_CBaseVideoRenderer::QueryInterface(REFIID id, void** object) {
   return D_CBaseFilter::QueryInterface(id, object);
@@ -146,10 +148,26 @@ HRESULT D_CBaseVideoRenderer::QueryExtraInterface(REFIID id, void** object) {
   return E_NOINTERFACE;
 }
 
+bool D_CBaseVideoRenderer::Holding(DWORD timeoutMs) {
+  return !pin_.Connected() || !holding_ || WaitForSingleObject(holding_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+STDMETHODIMP D_CBaseVideoRenderer::Pause() {
+  D_CBaseFilter::Pause();
+  return Holding(0) ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP D_CBaseVideoRenderer::GetState(DWORD timeout, FILTER_STATE* state) {
+  const HRESULT result = D_CBaseFilter::GetState(timeout, state);
+  if (result != S_OK || *state != State_Paused) return result;
+  return Holding(timeout) ? S_OK : VFW_S_STATE_INTERMEDIATE;
+}
+
 void D_CBaseVideoRenderer::OnStateChanged(FILTER_STATE previous) {
   if (State() == State_Stopped) {
     InterlockedExchange(&endOfStream_, 0);
     InterlockedExchange(&streamEnded_, 0);
+    if (holding_) ResetEvent(holding_);
   }
   if (State() == State_Running && InterlockedExchange(&endOfStream_, 0)) {
     NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
@@ -159,6 +177,7 @@ void D_CBaseVideoRenderer::OnStateChanged(FILTER_STATE previous) {
 void D_CBaseVideoRenderer::OnFlush() {
   InterlockedExchange(&endOfStream_, 0);
   InterlockedExchange(&streamEnded_, 0);
+  if (holding_) ResetEvent(holding_);
 }
 
 bool D_CBaseVideoRenderer::StreamEnded() {
@@ -168,6 +187,7 @@ bool D_CBaseVideoRenderer::StreamEnded() {
 void D_CBaseVideoRenderer::EndOfStream() {
   D_CAutoLock lock(&lock_);
   InterlockedExchange(&streamEnded_, 1);
+  if (holding_) SetEvent(holding_);
   if (State() == State_Running) {
     NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
   } else if (State() == State_Paused) {
@@ -197,8 +217,10 @@ HRESULT D_CBaseVideoRenderer::ReceiveSample(IMediaSample* sample) {
       DoRenderSample(sample);
       rendered = true;
     }
+    if (holding_) SetEvent(holding_);
     Sleep(kWaitStepMs);
   }
   if (!rendered) DoRenderSample(sample);
+  if (holding_) SetEvent(holding_);
   return S_OK;
 }

@@ -1,7 +1,10 @@
 // The base of the library's video renderer filter: one input pin whose
 // samples are shown at their time on the graph's clock (at once without a
 // clock), the first one at once while paused; the end of the stream is
-// reported to the graph once the filter runs. Seeking is answered by an
+// reported to the graph once the filter runs. A connected renderer has not
+// finished pausing until it holds a sample or the stream's end: the graph
+// starts its clock only then, so that a decoder slow to start does not find
+// the first frames already late. Seeking is answered by an
 // object of the renderer's own that passes each call to the pin the renderer
 // is connected to.
 #ifndef OMBREL_SOUND_DSHOW_RENDERER_H
@@ -74,6 +77,8 @@ class D_CBaseVideoRenderer : public D_CBaseFilter, public IAMFilterMiscFlags {
   STDMETHODIMP_(ULONG) AddRef() override;
   STDMETHODIMP_(ULONG) Release() override;
   STDMETHODIMP_(ULONG) GetMiscFlags() override;
+  STDMETHODIMP Pause() override;
+  STDMETHODIMP GetState(DWORD timeout, FILTER_STATE* state) override;
 
   int GetPinCount() override { return 1; }
   D_CBasePin* GetPin(int index) override { return index == 0 ? &pin_ : nullptr; }
@@ -93,10 +98,15 @@ class D_CBaseVideoRenderer : public D_CBaseFilter, public IAMFilterMiscFlags {
 
  private:
   bool IsDue(IMediaSample* sample);
+  // Whether a sample or the stream's end has come since the last stop or
+  // flush, waiting up to timeoutMs for one; true when nothing is connected.
+  bool Holding(DWORD timeoutMs);
   D_CRendererInputPin pin_;
   D_CRendererSeeking seeking_{this};
   volatile LONG endOfStream_ = 0;  // reached, not yet reported
   volatile LONG streamEnded_ = 0;  // reached since the last stop or flush
+  // Set while the renderer holds a sample or the stream's end.
+  HANDLE holding_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 };
 
 #endif

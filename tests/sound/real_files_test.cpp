@@ -2,6 +2,8 @@
 // ffmpeg; see real_files/make_real_files.sh), decoded by the library and
 // compared with what each encoder's own decoder makes of the same file.
 #include <windows.h>
+#include <control.h>
+#include <strmif.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -781,6 +783,31 @@ TEST_F(RealFilesTest, MoviesPlayThroughTheMediaGraphToTheirEndAndLoop) {
     for (const ShownFrame& frame : movieWatch.shown) {
       EXPECT_LE(frame.largest, c.tolerance) << "frame " << frame.number;
     }
+    EXPECT_EQ(CloseMovieHandle(movie), 0);
+  }
+}
+
+// A movie's graph finishes pausing only with its first frame in hand, so the
+// clock that times the frames starts once that frame is ready: were it to
+// start while the decoder is still starting up, as it may on a busy machine,
+// the first frames would come late and be passed over at once by the ones
+// behind them.
+TEST_F(RealFilesTest, AMovieGraphFinishesPausingWithItsFirstFrameInHand) {
+  BindComForSound();
+  for (const MediaGraphMovie& c : kMediaGraphMovies) {
+    SCOPED_TRACE(c.file);
+    LogCapture log;
+    const int movie = OpenMovie(RealFile(c.file).c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(movie, -1) << log.Read();
+    MovieRecord* record = GetMovieRecord(movie);
+    movieWatch = {c.inset, {}};
+    ASSERT_EQ(SetMovieFrameCallback(movie, WatchFrame, 0), 0);
+    record->mediaControl->Pause();
+    OAFilterState state = State_Stopped;
+    EXPECT_EQ(record->mediaControl->GetState(20000, &state), S_OK);
+    EXPECT_EQ(state, State_Paused);
+    UpdateMovieFrame(movie, 0);
+    EXPECT_EQ(Listed(ShownNumbers()), "0 ");
     EXPECT_EQ(CloseMovieHandle(movie), 0);
   }
 }
