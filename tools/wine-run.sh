@@ -226,7 +226,7 @@ never_reached() {
 }
 how_it_ended() {
   if [ "$status" -gt 128 ]; then
-    echo "Wine ended by signal $((status - 128))"
+    echo "ended by signal $((status - 128))"
   else
     echo "ended with status $status"
   fi
