@@ -137,10 +137,11 @@ int RunChildTestIn(const std::string& exe, const std::string& folder, const char
   const std::string command = "\"" + exe + "\" --gtest_filter=" + testName;
   SetEnvironmentVariableA(kChildRoleVariable, role);
   ChildRun run;
-  for (int start = 1; start <= 2; ++start) {
+  for (int start = 1;; ++start) {
     const StartMark mark(exe);
     run = StartChildOnce(exe, folder, command, timeoutMilliseconds);
-    if (run.code == -2 || run.code == -3 || !mark.NeverReached(run.code, run.wrote)) break;
+    const bool ended = run.code != -2 && run.code != -3;
+    if (start == 2 || !ended || !mark.NeverReached(run.code, run.wrote)) break;
   }
   SetEnvironmentVariableA(kChildRoleVariable, nullptr);
   return run.code;

@@ -90,10 +90,10 @@ ToolRun RunToolOnce(const std::string& tool, const std::string& arguments) {
 ToolRun RunTool(const std::string& arguments) {
   const std::string tool = HostPathToWindows(TEST_ARTIFACT_DIR "/../tools/arcpack.exe");
   ToolRun run;
-  for (int start = 1; start <= 2; ++start) {
+  for (int start = 1;; ++start) {
     const StartMark mark(tool);
     run = RunToolOnce(tool, arguments);
-    if (!run.failure.empty() || !mark.NeverReached(run.code, !run.output.empty())) break;
+    if (start == 2 || !run.failure.empty() || !mark.NeverReached(run.code, !run.output.empty())) break;
   }
   return run;
 }
