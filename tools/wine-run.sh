@@ -32,6 +32,9 @@ case "$arch" in
   win64) loader=/usr/lib/wine/wine64; export WINELOADER=$loader ;;
   *) echo "wine-run: $state/arch names '$arch', not win32 or win64" >&2; exit 1 ;;
 esac
+# The program starts (not the set-up's) go through WINE_RUN_STAND_IN when it
+# is set: the check of this script puts a loader there that fails on purpose.
+program_loader=${WINE_RUN_STAND_IN:-$loader}
 export WINEPREFIX=$state/prefix
 export WINEARCH=$arch
 export WINEDEBUG=-all
@@ -128,20 +131,68 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 [ -n "$extra_path" ] && export WINEPATH="$extra_path"
 
-# A program that crashes ends through Wine's debugger with an exit code; a
-# Unix signal means Wine's own process died, which happens now and then while
-# a process exits on a loaded machine. Such a run is tried once more.
-child=""
-trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null' TERM INT
+# Whether the program file $1 starts at the start mark's entry (see
+# tools/start_mark): its entry point lies in the section named .stmark.
+carries_start_mark() {
+  [ -f "$1" ] || return 1
+  local -a b
+  read -ra b < <(od -An -v -tu1 -N 4096 "$1" | tr -s ' \n' ' ')
+  local n=${#b[@]} pe count table entry i at start size
+  # little-endian numbers of the headers: le OFFSET BYTES
+  le() { local v=0 k; for ((k = $2 - 1; k >= 0; k--)); do v=$((v * 256 + b[$1 + k])); done; echo "$v"; }
+  [ "$n" -ge 64 ] && [ "${b[*]:0:2}" = "77 90" ] || return 1
+  pe=$(le 60 4)
+  [ $((pe + 24)) -le "$n" ] && [ "${b[*]:pe:4}" = "80 69 0 0" ] || return 1
+  count=$(le $((pe + 6)) 2)
+  table=$((pe + 24 + $(le $((pe + 20)) 2)))
+  entry=$(le $((pe + 40)) 4)
+  for ((i = 0; i < count; i++)); do
+    at=$((table + 40 * i))
+    [ $((at + 40)) -le "$n" ] || return 1
+    # the eight bytes of the name ".stmark"
+    [ "${b[*]:at:8}" = "46 115 116 109 97 114 107 0" ] || continue
+    size=$(le $((at + 8)) 4)
+    start=$(le $((at + 12)) 4)
+    [ "$entry" -ge "$start" ] && [ "$entry" -lt $((start + size)) ]
+    return
+  done
+  return 1
+}
+
+# A program that crashes ends through Wine's debugger with an exit code. A
+# start can also end before the program was reached at all (Wine's loader
+# failing now and then on a loaded machine, or Wine's own process dying by a
+# signal); only such a start is made again, and only when that is known: the
+# program carries the start mark's entry, which creates the file named by
+# OMBREL_START_MARK before anything of the program runs, the start ended
+# with a failure, wrote nothing (so --capture is needed to know) and left no
+# mark. A program that fails by itself, even silently, has made its mark.
+marked=""
+carries_start_mark "$1" && marked=1
+child="" stopping=""
+trap 'stopping=1; [ -n "$child" ] && kill -TERM "$child" 2>/dev/null' TERM INT
 # With --capture the program writes into a file that is shown when it ends:
 # Wine starts helper processes (the desktop, device services) from whichever
 # program first needs them, and they would keep the caller's pipe open long
 # after the program itself has ended.
 run_wine() {
+  local mark_dir=""
+  reached=""
+  if [ -n "$marked" ]; then
+    mark_dir=$(mktemp -d "$state/start.XXXXXX")
+    export OMBREL_START_MARK="Z:$mark_dir/reached"
+  fi
+  start_program "$@"
+  if [ -n "$mark_dir" ]; then
+    [ -e "$mark_dir/reached" ] && reached=1
+    rm -rf "$mark_dir"
+  fi
+}
+start_program() {
   if [ -n "$capture" ]; then
     local out tailer
     out=$(mktemp "$state/output.XXXXXX")
-    "$loader" "$@" >"$out" 2>&1 </dev/null &
+    "$program_loader" "$@" >"$out" 2>&1 </dev/null &
     child=$!
     # The file is shown as it grows, so that a program that hangs until the
     # caller's time limit kills this script has shown how far it got.
@@ -162,12 +213,23 @@ run_wine() {
     rm -f "$out"
     return
   fi
-  "$loader" "$@" &
+  "$program_loader" "$@" &
   child=$!
   status=0
   wait "$child" || status=$?
   # a trapped signal interrupts the first wait; collect the real status
   if kill -0 "$child" 2>/dev/null; then wait "$child" || status=$?; fi
+  wrote=unknown
+}
+never_reached() {
+  [ -n "$marked" ] && [ -z "$reached" ] && [ "$status" -ne 0 ] && [ -z "$wrote" ] && [ -z "$stopping" ]
+}
+how_it_ended() {
+  if [ "$status" -gt 128 ]; then
+    echo "ended by signal $((status - 128))"
+  else
+    echo "ended with status $status"
+  fi
 }
 # A failure that leaves no other trace names its status, so that a run that
 # ended before its program wrote anything still says how it ended.
@@ -181,8 +243,8 @@ say_silent_failure() {
 }
 wrote=""
 run_wine "$@"
-if [ "$status" -eq 139 ] || [ "$status" -eq 135 ]; then
-  echo "wine-run: Wine itself ended by signal $((status - 128)); running once more" >&2
+if never_reached; then
+  echo "wine-run: $1 $(how_it_ended) before its entry point ran; starting it once more" >&2
   run_wine "$@"
 fi
 say_silent_failure "$1"

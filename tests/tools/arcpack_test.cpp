@@ -10,6 +10,7 @@
 
 #include "Ombrel.h"
 #include "support/file_fixtures.h"
+#include "support/start_mark.h"
 #include "system/archive.h"
 #include "system/archive_cache.h"
 #include "system/archive_file.h"
@@ -47,9 +48,8 @@ std::string Win32Failure(const char* call) {
   return std::string(call) + " failed, error " + std::to_string(GetLastError());
 }
 
-ToolRun RunTool(const std::string& arguments) {
+ToolRun RunToolOnce(const std::string& tool, const std::string& arguments) {
   ToolRun run;
-  const std::string tool = HostPathToWindows(TEST_ARTIFACT_DIR "/../tools/arcpack.exe");
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileA("tool-output.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -83,6 +83,18 @@ ToolRun RunTool(const std::string& arguments) {
   CloseHandle(out);
   const Bytes text = ReadFileBytes("tool-output.txt");
   run.output.assign(text.begin(), text.end());
+  return run;
+}
+
+// Runs the tool, once more when the first start never reached it.
+ToolRun RunTool(const std::string& arguments) {
+  const std::string tool = HostPathToWindows(TEST_ARTIFACT_DIR "/../tools/arcpack.exe");
+  ToolRun run;
+  for (int start = 1;; ++start) {
+    const StartMark mark(tool);
+    run = RunToolOnce(tool, arguments);
+    if (start == 2 || !run.failure.empty() || !mark.NeverReached(run.code, !run.output.empty())) break;
+  }
   return run;
 }
 
