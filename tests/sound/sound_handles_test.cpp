@@ -583,6 +583,24 @@ void ExpectAnswers(const Stream& stream, const char* step) {
       << step << ": " << stream.name << "'s frequency";
 }
 
+// A borrower stopped gives the silent ring back to its owner and, still
+// primed, claims it back at its next refill pass: run by hand with one
+// processor, by the sound thread (within 30 ms; the bound is far above that)
+// with more.
+void AwaitRefillClaim(int processors, int owner, int borrower) {
+  SoundRecord* ownerRecord = GetSoundRecord(owner);
+  auto ringUser = [&] {
+    SoundLockHolder lock;
+    return ownerRecord->bufferUser;
+  };
+  if (processors == 1) {
+    EXPECT_EQ(ProcessStreamSounds(), 0);
+  } else {
+    for (int wait = 0; wait < 10000 && ringUser() != borrower; ++wait) Sleep(1);
+  }
+  EXPECT_EQ(ringUser(), borrower) << "the borrower's refill claimed the ring back";
+}
+
 }  // namespace ring_settings
 
 TEST(SoundHandlesTest, AStreamsSettingsStayItsOwnOnASharedRing) {
@@ -655,6 +673,11 @@ TEST(SoundHandlesTest, AStreamsSettingsStayItsOwnOnASharedRing) {
           }
           Stop(other);
           expectBothAnswer("all stopped");
+          if (&other == &borrower) {
+            AwaitRefillClaim(processors, owner.handle, borrower.handle);
+            ExpectRingCarries(borrower, ring, "the borrower's refill claimed the ring back");
+            expectBothAnswer("the borrower's refill claimed the ring back");
+          }
           Play(target);
           expectHeard(target, "it plays next");
           Play(other);
@@ -688,27 +711,19 @@ TEST(SoundHandlesTest, AStoppedBorrowersNextRefillClaimsTheRingBack) {
         0);
     SoundRecord* ownerRecord = GetSoundRecord(owner.handle);
     SoundOutputBuffer* ring = &ownerRecord->buffers[0];
-    auto ringUser = [&] {
-      SoundLockHolder lock;
-      return ownerRecord->bufferUser;
-    };
     SetAll(owner, {9000, -3000, 8000});
     SetAll(borrower, {4000, 2500, 11025});
     Play(borrower);
     ExpectRingCarries(borrower, ring, "the borrower plays");
     Stop(borrower);
+    // Until the sound thread's next pass, with every processor.
     if (processors == 1) {
-      EXPECT_EQ(ringUser(), -1) << "the ring went back to its owner";
+      EXPECT_EQ(ownerRecord->bufferUser, -1) << "the ring went back to its owner";
       ExpectRingCarries(owner, ring, "the borrower stopped");
-      ExpectAnswers(owner, "the borrower stopped");
-      ExpectAnswers(borrower, "the borrower stopped");
-      EXPECT_EQ(ProcessStreamSounds(), 0);
-    } else {
-      // The sound thread's next pass comes within 30 ms; the bound is far
-      // above that.
-      for (int wait = 0; wait < 10000 && ringUser() != borrower.handle; ++wait) Sleep(1);
     }
-    EXPECT_EQ(ringUser(), borrower.handle) << "the borrower's refill claimed the ring back";
+    ExpectAnswers(owner, "the borrower stopped");
+    ExpectAnswers(borrower, "the borrower stopped");
+    AwaitRefillClaim(processors, owner.handle, borrower.handle);
     EXPECT_EQ(CheckSoundHandlePlaying(borrower.handle), 0) << "and it stays silent";
     ExpectRingCarries(borrower, ring, "claimed back");
     ExpectAnswers(owner, "claimed back");
