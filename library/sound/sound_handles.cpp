@@ -215,16 +215,17 @@ int StoreSoundSetting(int handle, int SoundRecord::*setting, int value, BufferSe
   return 0;
 }
 
-// A stream answers the settings of its record whichever stream its ring
-// carries now; a memory sound answers its current buffer's, as the device
-// holds them. false when neither can be read.
+// A sound answers what the buffer it plays through holds, as the device took
+// it (a refused or clamped value is not what plays); a stream whose shared
+// ring another stream holds answers its own stored settings, which it puts
+// on the ring when it next holds it. false when nothing can be read.
 using OwnSetting = int (*)(const SoundRecord*);
 bool ReadSoundSetting(int handle, OwnSetting own, BufferGetter get, int* value) {
   if (!IsSoundSystemStarted()) return false;
   SoundLockHolder lock;
   SoundRecord* record = GetSoundRecord(handle);
   if (!record) return false;
-  if (record->kind == kSoundKindStream) {
+  if (record->kind == kSoundKindStream && !HoldsStreamRing(handle, record)) {
     *value = own(record);
     return true;
   }

@@ -313,6 +313,8 @@ void UpdateStreamPlayPosition(int handle, int cursor) {
   KeepWithinData(record);
 }
 
+// The claim without force also takes back a ring that this stream, stopped
+// while borrowing it, gave back to its owner (StopStreamSound).
 int ProcessStreamSound(int handle) {
   SoundRecord* record = GetSoundRecord(handle);
   SoundOutputBuffer* buffer = nullptr;

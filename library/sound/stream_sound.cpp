@@ -474,7 +474,10 @@ int StopStreamSound(int handle) {
   if (AcquireStreamBuffer(handle, record, &buffer, 0) != 0) return 0;
   if (IsOutputBufferPlaying(buffer) == 1) StopOutputBuffer(buffer);
   // A stream that borrowed the ring gives it back to its owner, silent now,
-  // with the owner's settings.
+  // with the owner's settings. The borrower stays primed, so its next refill
+  // pass (or a query of it), which claims without force, takes the silent
+  // ring back with the borrower's settings; whichever stream plays next
+  // claims it with force and puts its own settings on it.
   if (SoundRecord* owner = GetSoundRecord(record->bufferOwner)) {
     ClaimRing(record->bufferOwner, owner, buffer, -1, owner);
   }

@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 #include <dsound.h>
 
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -27,6 +28,14 @@ namespace {
 
 int MakeMemorySound(const SoundBytes& wave, int buffers) {
   return CreateSoundHandleFromMemory(wave.data(), static_cast<int>(wave.size()), buffers, -1);
+}
+
+// The processors the machine has, whatever the tests set in the library's
+// record.
+int MachineProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return static_cast<int>(info.dwNumberOfProcessors);
 }
 
 TEST(SoundHandlesTest, NothingWorksBeforeStartUp) {
@@ -361,6 +370,139 @@ TEST(SoundHandlesTest, StreamsSharingARingAnswerTheirOwnSettings) {
   DeleteSoundHandle(owner, 0);
 }
 
+// The settings a device buffer holds, read from the buffer itself.
+namespace buffer_settings {
+
+enum class Setting { kVolume, kPan, kFrequency };
+// A frequency the device refuses or clamps: it keeps a rate of its own range.
+constexpr int kDeviceChooses = INT_MIN;
+
+int SetOnHandle(Setting setting, int value, int handle) {
+  return setting == Setting::kVolume ? SetSoundHandleVolume(value, handle)
+         : setting == Setting::kPan  ? SetSoundHandlePan(value, handle)
+                                     : SetSoundHandleFrequency(value, handle);
+}
+
+int AnswerOf(Setting setting, int handle) {
+  return setting == Setting::kVolume ? GetSoundHandleVolume(handle)
+         : setting == Setting::kPan  ? GetSoundHandlePan(handle)
+                                     : GetSoundHandleFrequency(handle);
+}
+
+int HeldBy(Setting setting, SoundOutputBuffer* buffer) {
+  int value = INT_MIN;
+  const int result = setting == Setting::kVolume ? GetOutputBufferVolume(buffer, &value)
+                     : setting == Setting::kPan  ? GetOutputBufferPan(buffer, &value)
+                                                 : GetOutputBufferFrequency(buffer, &value);
+  EXPECT_EQ(result, 0);
+  return value;
+}
+
+// The getter answers the buffer's value; volume as 0..10000 above the
+// device's hundredths of a decibel below full.
+int AnswerFor(Setting setting, int held) {
+  return setting == Setting::kVolume ? held + 10000 : held;
+}
+
+}  // namespace buffer_settings
+
+// One file image loaded as a memory sound and as a stream of its own ring,
+// both playing. Each setting, made on both, reaches each one's buffer as the
+// device takes it, and each getter answers what its buffer holds: a
+// frequency outside the device's range is not what the buffer plays, so
+// neither sound may answer it.
+TEST(SoundHandlesTest, AStreamAndAMemorySoundAnswerWhatTheirBuffersHold) {
+  using namespace buffer_settings;
+  SoundSystemScope sound({.processorCount = 1, .softwareBuffers = false});
+  ASSERT_EQ(sound.result(), 0);
+  DSCAPS caps = {};
+  caps.dwSize = sizeof caps;
+  ASSERT_EQ(GetSoundSystemState().directSound->GetCaps(&caps), DS_OK);
+  const int lowest = static_cast<int>(caps.dwMinSecondarySampleRate);
+  const int highest = static_cast<int>(caps.dwMaxSecondarySampleRate);
+  ASSERT_LT(lowest, 11025);
+  ASSERT_GT(highest, 22050);
+  const SoundBytes wave = MakePcmWave(1, 11025, 16, PatternBytes(22050, 4));
+  const int memory = MakeMemorySound(wave, 1);
+  ASSERT_NE(memory, -1);
+  const int stream = AddSoundData(-1);
+  ASSERT_EQ(AddStreamSoundMemory(wave.data(), static_cast<int>(wave.size()), 0, stream,
+                                 kSourceFileImage, -1),
+            0);
+  ASSERT_EQ(GetSoundRecord(stream)->kind, kSoundKindStream);
+  ASSERT_EQ(PlaySoundHandle(memory, kSoundPlayLoop, 1), 0);
+  ASSERT_EQ(PlaySoundHandle(stream, kSoundPlayLoop, 1), 0);
+  SoundOutputBuffer* memoryBuffer = GetCurrentSoundBuffer(GetSoundRecord(memory));
+  SoundOutputBuffer* ring = GetCurrentSoundBuffer(GetSoundRecord(stream));
+  ASSERT_NE(memoryBuffer, nullptr);
+  ASSERT_NE(ring, nullptr);
+  const struct {
+    const char* name;
+    Setting setting;
+    int value, took;  // took: what the buffer holds afterwards
+  } rows[] = {
+      {"a frequency in range", Setting::kFrequency, 22050, 22050},
+      {"a frequency below the device's least", Setting::kFrequency, lowest - 1, kDeviceChooses},
+      {"the device's least frequency", Setting::kFrequency, lowest, lowest},
+      {"a frequency above the device's most", Setting::kFrequency, highest + 100000,
+       kDeviceChooses},
+      {"the device's most frequency", Setting::kFrequency, highest, highest},
+      {"a negative frequency", Setting::kFrequency, -5, kDeviceChooses},
+      {"-1, the data's own rate", Setting::kFrequency, -1, 11025},
+      {"full volume", Setting::kVolume, 10000, 0},
+      {"silence", Setting::kVolume, 0, -10000},
+      {"a volume above full", Setting::kVolume, 20000, 0},
+      {"a negative volume", Setting::kVolume, -5, -10000},
+      {"full right", Setting::kPan, 10000, 10000},
+      {"full left", Setting::kPan, -10000, -10000},
+      {"a pan past the right", Setting::kPan, 30000, 10000},
+      {"a pan past the left", Setting::kPan, -30000, -10000},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(SetOnHandle(row.setting, row.value, memory), 0);
+    ASSERT_EQ(SetOnHandle(row.setting, row.value, stream), 0);
+    const int memoryHeld = HeldBy(row.setting, memoryBuffer);
+    const int ringHeld = HeldBy(row.setting, ring);
+    if (row.took == kDeviceChooses) {
+      EXPECT_GE(ringHeld, lowest);
+      EXPECT_LE(ringHeld, highest);
+      EXPECT_EQ(ringHeld, memoryHeld) << "one device, one image, the same calls";
+    } else {
+      EXPECT_EQ(memoryHeld, row.took) << "the memory sound's buffer";
+      EXPECT_EQ(ringHeld, row.took) << "the stream's ring";
+    }
+    EXPECT_EQ(AnswerOf(row.setting, memory), AnswerFor(row.setting, memoryHeld))
+        << "the memory sound's answer";
+    EXPECT_EQ(AnswerOf(row.setting, stream), AnswerFor(row.setting, ringHeld))
+        << "the stream's answer";
+  }
+  // A stream that shares the ring answers its own stored frequency while the
+  // other stream holds it, and what the ring took once it plays there itself.
+  const int borrower = AddSoundData(-1);
+  ASSERT_EQ(AddStreamSoundMemory(wave.data(), static_cast<int>(wave.size()), 0, borrower,
+                                 kSourceFileImage, stream),
+            0);
+  ASSERT_EQ(GetSoundRecord(borrower)->bufferOwner, stream);
+  ASSERT_EQ(PlaySoundHandle(stream, kSoundPlayLoop, 1), 0);
+  ASSERT_EQ(SetSoundHandleFrequency(22050, stream), 0);
+  ASSERT_EQ(SetSoundHandleFrequency(highest + 100000, borrower), 0);
+  EXPECT_EQ(HeldBy(Setting::kFrequency, ring), 22050) << "the borrower does not hold the ring";
+  EXPECT_EQ(GetSoundHandleFrequency(borrower), highest + 100000);
+  EXPECT_EQ(GetSoundHandleFrequency(stream), 22050);
+  ASSERT_EQ(PlaySoundHandle(borrower, kSoundPlayLoop, 1), 0);
+  const int took = HeldBy(Setting::kFrequency, ring);
+  EXPECT_GE(took, lowest);
+  EXPECT_LE(took, highest);
+  EXPECT_EQ(GetSoundHandleFrequency(borrower), took) << "the borrower holds the ring";
+  EXPECT_EQ(GetSoundHandleFrequency(stream), 22050) << "the owner's own, stored";
+  StopSoundHandle(borrower);
+  StopSoundHandle(memory);
+  DeleteSoundHandle(borrower, 0);
+  DeleteSoundHandle(stream, 0);
+  DeleteSoundHandle(memory, 0);
+}
+
 // Two streams share one ring (the owner's), each with its own volume, pan and
 // frequency. Each setter, on the owner and on the borrower, is called before,
 // while and after the other stream plays, and while the stream plays itself.
@@ -441,82 +583,158 @@ void ExpectAnswers(const Stream& stream, const char* step) {
       << step << ": " << stream.name << "'s frequency";
 }
 
+// A borrower stopped gives the silent ring back to its owner and, still
+// primed, claims it back at its next refill pass: run by hand with one
+// processor, by the sound thread (within 30 ms; the bound is far above that)
+// with more.
+void AwaitRefillClaim(int processors, int owner, int borrower) {
+  SoundRecord* ownerRecord = GetSoundRecord(owner);
+  auto ringUser = [&] {
+    SoundLockHolder lock;
+    return ownerRecord->bufferUser;
+  };
+  if (processors == 1) {
+    EXPECT_EQ(ProcessStreamSounds(), 0);
+  } else {
+    for (int wait = 0; wait < 10000 && ringUser() != borrower; ++wait) Sleep(1);
+  }
+  EXPECT_EQ(ringUser(), borrower) << "the borrower's refill claimed the ring back";
+}
+
 }  // namespace ring_settings
 
 TEST(SoundHandlesTest, AStreamsSettingsStayItsOwnOnASharedRing) {
   using namespace ring_settings;
-  SoundSystemScope sound({.processorCount = 1, .softwareBuffers = false});
-  ASSERT_EQ(sound.result(), 0);
-  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(20000, 3));
-  const int size = static_cast<int>(wave.size());
-  const Settings ownerFirst = {9000, -3000, 8000}, borrowerFirst = {4000, 2500, 11025};
-  const Settings ownerNext = {2000, -10000, 22050}, borrowerNext = {7000, 6000, 16000};
-  for (const When when : {When::kBeforeTheOtherPlays, When::kWhileTheOtherPlays,
-                          When::kAfterTheOtherPlayed, When::kWhileItPlays}) {
-    for (const bool onBorrower : {false, true}) {
-      for (const Setting setting : {Setting::kVolume, Setting::kPan, Setting::kFrequency}) {
-        Stream owner = {"the owner", AddSoundData(-1), {}};
-        Stream borrower = {"the borrower", AddSoundData(-1), {}};
-        ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, owner.handle, kSourceFileImage, -1), 0);
-        ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, borrower.handle, kSourceFileImage,
-                                       owner.handle),
-                  0);
-        ASSERT_EQ(GetSoundRecord(borrower.handle)->bufferOwner, owner.handle);
-        SoundOutputBuffer* ring = &GetSoundRecord(owner.handle)->buffers[0];
-        SetAll(owner, ownerFirst);
-        SetAll(borrower, borrowerFirst);
-        Stream& target = onBorrower ? borrower : owner;
-        Stream& other = onBorrower ? owner : borrower;
-        Settings next = onBorrower ? borrowerNext : ownerNext;
-        const std::string row = std::string(target.name) + "'s " + NameOf(setting) + " set " +
-                                NameOf(when);
-        SCOPED_TRACE(row);
-        auto expectBothAnswer = [&](const char* step) {
-          ExpectAnswers(owner, step);
-          ExpectAnswers(borrower, step);
-        };
-        // The stream plays, and the ring carries its settings.
-        auto expectHeard = [&](const Stream& playing, const char* step) {
-          ExpectRingCarries(playing, ring, step);
-          expectBothAnswer(step);
-        };
-        switch (when) {
-          case When::kBeforeTheOtherPlays:
-            Set(target, setting, next[setting]);
-            expectBothAnswer("set, nothing plays");
-            Play(other);
-            expectHeard(other, "then the other plays");
-            break;
-          case When::kWhileTheOtherPlays:
-            Play(other);
-            Set(target, setting, next[setting]);
-            expectHeard(other, "set while the other plays");
-            break;
-          case When::kAfterTheOtherPlayed:
-            Play(other);
-            Stop(other);
-            Set(target, setting, next[setting]);
-            expectBothAnswer("set after the other played");
-            break;
-          case When::kWhileItPlays:
-            Play(target);
-            Set(target, setting, next[setting]);
-            expectHeard(target, "set while it plays");
-            Play(other);
-            expectHeard(other, "then the other plays");
-            break;
+  // With one processor nothing refills the streams between the calls; with
+  // all of them the sound thread refills every primed stream every 30 ms,
+  // and a stopped borrower's refill claims the silent ring back meanwhile.
+  for (const int processors : {1, MachineProcessorCount()}) {
+    SCOPED_TRACE(processors == 1 ? "one processor" : "every processor");
+    SoundSystemScope sound({.processorCount = processors, .softwareBuffers = false});
+    ASSERT_EQ(sound.result(), 0);
+    const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(20000, 3));
+    const int size = static_cast<int>(wave.size());
+    const Settings ownerFirst = {9000, -3000, 8000}, borrowerFirst = {4000, 2500, 11025};
+    const Settings ownerNext = {2000, -10000, 22050}, borrowerNext = {7000, 6000, 16000};
+    for (const When when : {When::kBeforeTheOtherPlays, When::kWhileTheOtherPlays,
+                            When::kAfterTheOtherPlayed, When::kWhileItPlays}) {
+      for (const bool onBorrower : {false, true}) {
+        for (const Setting setting : {Setting::kVolume, Setting::kPan, Setting::kFrequency}) {
+          Stream owner = {"the owner", AddSoundData(-1), {}};
+          Stream borrower = {"the borrower", AddSoundData(-1), {}};
+          ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, owner.handle, kSourceFileImage, -1), 0);
+          ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, borrower.handle, kSourceFileImage,
+                                         owner.handle),
+                    0);
+          ASSERT_EQ(GetSoundRecord(borrower.handle)->bufferOwner, owner.handle);
+          SoundOutputBuffer* ring = &GetSoundRecord(owner.handle)->buffers[0];
+          SetAll(owner, ownerFirst);
+          SetAll(borrower, borrowerFirst);
+          Stream& target = onBorrower ? borrower : owner;
+          Stream& other = onBorrower ? owner : borrower;
+          Settings next = onBorrower ? borrowerNext : ownerNext;
+          const std::string row = std::string(target.name) + "'s " + NameOf(setting) + " set " +
+                                  NameOf(when);
+          SCOPED_TRACE(row);
+          auto expectBothAnswer = [&](const char* step) {
+            ExpectAnswers(owner, step);
+            ExpectAnswers(borrower, step);
+          };
+          // The stream plays, and the ring carries its settings.
+          auto expectHeard = [&](const Stream& playing, const char* step) {
+            ExpectRingCarries(playing, ring, step);
+            expectBothAnswer(step);
+          };
+          switch (when) {
+            case When::kBeforeTheOtherPlays:
+              Set(target, setting, next[setting]);
+              expectBothAnswer("set, nothing plays");
+              Play(other);
+              expectHeard(other, "then the other plays");
+              break;
+            case When::kWhileTheOtherPlays:
+              Play(other);
+              Set(target, setting, next[setting]);
+              expectHeard(other, "set while the other plays");
+              break;
+            case When::kAfterTheOtherPlayed:
+              Play(other);
+              Stop(other);
+              Set(target, setting, next[setting]);
+              expectBothAnswer("set after the other played");
+              break;
+            case When::kWhileItPlays:
+              Play(target);
+              Set(target, setting, next[setting]);
+              expectHeard(target, "set while it plays");
+              Play(other);
+              expectHeard(other, "then the other plays");
+              break;
+          }
+          Stop(other);
+          expectBothAnswer("all stopped");
+          if (&other == &borrower) {
+            AwaitRefillClaim(processors, owner.handle, borrower.handle);
+            ExpectRingCarries(borrower, ring, "the borrower's refill claimed the ring back");
+            expectBothAnswer("the borrower's refill claimed the ring back");
+          }
+          Play(target);
+          expectHeard(target, "it plays next");
+          Play(other);
+          expectHeard(other, "the other plays next");
+          Stop(other);
+          EXPECT_EQ(DeleteSoundHandle(borrower.handle, 0), 0);
+          EXPECT_EQ(DeleteSoundHandle(owner.handle, 0), 0);
         }
-        Stop(other);
-        expectBothAnswer("all stopped");
-        Play(target);
-        expectHeard(target, "it plays next");
-        Play(other);
-        expectHeard(other, "the other plays next");
-        Stop(other);
-        EXPECT_EQ(DeleteSoundHandle(borrower.handle, 0), 0);
-        EXPECT_EQ(DeleteSoundHandle(owner.handle, 0), 0);
       }
     }
+  }
+}
+
+// A borrower that stops gives the silent ring back to its owner with the
+// owner's settings; still primed, it claims the ring back with its own at its
+// next refill pass. Throughout, each stream answers its own settings, and the
+// owner, played next, puts its own on the ring.
+TEST(SoundHandlesTest, AStoppedBorrowersNextRefillClaimsTheRingBack) {
+  using namespace ring_settings;
+  for (const int processors : {1, MachineProcessorCount()}) {
+    SCOPED_TRACE(processors == 1 ? "one processor" : "every processor");
+    SoundSystemScope sound({.processorCount = processors, .softwareBuffers = false});
+    ASSERT_EQ(sound.result(), 0);
+    const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(20000, 3));
+    const int size = static_cast<int>(wave.size());
+    Stream owner = {"the owner", AddSoundData(-1), {}};
+    Stream borrower = {"the borrower", AddSoundData(-1), {}};
+    ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, owner.handle, kSourceFileImage, -1), 0);
+    ASSERT_EQ(
+        AddStreamSoundMemory(wave.data(), size, 0, borrower.handle, kSourceFileImage, owner.handle),
+        0);
+    SoundRecord* ownerRecord = GetSoundRecord(owner.handle);
+    SoundOutputBuffer* ring = &ownerRecord->buffers[0];
+    SetAll(owner, {9000, -3000, 8000});
+    SetAll(borrower, {4000, 2500, 11025});
+    Play(borrower);
+    ExpectRingCarries(borrower, ring, "the borrower plays");
+    Stop(borrower);
+    // Until the sound thread's next pass, with every processor.
+    if (processors == 1) {
+      EXPECT_EQ(ownerRecord->bufferUser, -1) << "the ring went back to its owner";
+      ExpectRingCarries(owner, ring, "the borrower stopped");
+    }
+    ExpectAnswers(owner, "the borrower stopped");
+    ExpectAnswers(borrower, "the borrower stopped");
+    AwaitRefillClaim(processors, owner.handle, borrower.handle);
+    EXPECT_EQ(CheckSoundHandlePlaying(borrower.handle), 0) << "and it stays silent";
+    ExpectRingCarries(borrower, ring, "claimed back");
+    ExpectAnswers(owner, "claimed back");
+    ExpectAnswers(borrower, "claimed back");
+    Play(owner);
+    ExpectRingCarries(owner, ring, "the owner plays next");
+    ExpectAnswers(owner, "the owner plays next");
+    ExpectAnswers(borrower, "the owner plays next");
+    Stop(owner);
+    EXPECT_EQ(DeleteSoundHandle(borrower.handle, 0), 0);
+    EXPECT_EQ(DeleteSoundHandle(owner.handle, 0), 0);
   }
 }
 

@@ -21,6 +21,8 @@
 #include "support/file_fixtures.h"
 #include "support/log_capture.h"
 #include "support/sound_fixtures.h"
+#include "system/archive_cache.h"
+#include "system/archive_writer.h"
 #include "system/file_access.h"
 #include "system/tracked_memory.h"
 
@@ -652,6 +654,88 @@ TEST(SoundLoadingTest, AStreamKeepsItsQueueWhileALongFileLoads) {
     DeleteSoundHandle(loaded, 0);
     DeleteSoundHandle(playing, 0);
   }
+}
+
+// Every read through the file functions, counted, then passed on.
+FileAccessTable filesBeforeCounting;
+std::atomic<int> fileReads{0};
+int CountedRead(void* buffer, size_t size, size_t count, StreamHandle handle) {
+  fileReads.fetch_add(1);
+  return filesBeforeCounting.Read(buffer, size, count, handle);
+}
+
+// A stream that plays straight from a file reads it in the refill, under the
+// sound lock, through the worker thread that serves the file: the archive's
+// worker on the game's road, or the worker with its read-ahead cache for a
+// file a caller opened so. The device plays on while the refill waits for the
+// worker; a pass adds at most 1/8 s of sound, so a wait longer than that takes
+// more from the queue than the pass gives back, and a file whose every read
+// waits so runs the stream dry. The wait is what the lock watch sees (a busy
+// machine can only shorten it); the queue, which a sound thread woken late
+// also shortens, must only never run out.
+TEST(SoundLoadingTest, AStreamFromAFileKeepsItsQueueWhileTheFileIsRead) {
+  SoundSystemScope sound({.processorCount = 2});
+  const SoundBytes wave = MakePcmWave(1, 8000, 16, PatternBytes(6 * 16000, 9));
+  ArchiveWriterOptions stored;
+  stored.compress = false;  // a packed file is unpacked whole at its open
+  WriteFileBytes("streamed.ARC", MakeArchiveImage({{"music.wav", wave}}, stored));
+  WriteFileBytes("streamed.wav", wave);
+  enum Road { kArchive, kCachedFile };
+  const struct {
+    const char* name;
+    Road road;
+  } roads[] = {
+      {"a WAV in an archive, loaded as a stream from storage", kArchive},
+      {"a file opened with the read-ahead cache, handed over as the caller's stream", kCachedFile},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    filesBeforeCounting = *GetFileAccessTable();
+    FileAccessTable counting = filesBeforeCounting;
+    counting.Read = CountedRead;
+    InstallFileAccessTable(&counting);
+    int handle = -1;
+    StreamHandle file = 0;
+    if (road.road == kArchive) {
+      SetSoundCreateType(kSoundCreateStreamFile);
+      handle = LoadSoundFileToHandle("streamed\\music.wav", 1, -1);
+      SetSoundCreateType(kSoundCreateMemory);
+    } else {
+      file = OpenStream("streamed.wav", 1, 1, 0);
+      handle = file ? AddSoundData(-1) : -1;
+      const SourceStream stream = MakeSourceStream(GetFileStreamOps(), reinterpret_cast<void*>(file));
+      int keeps = 1;
+      if (handle != -1 && AddSreamSound(&stream, 0, handle, kSourceCallerStream, &keeps, -1) != 0) {
+        DeleteSoundHandle(handle, 0);
+        handle = -1;
+      }
+    }
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(GetSoundRecord(handle)->kind, kSoundKindStream);
+    ASSERT_EQ(GetSoundRecord(handle)->sources[0].kind, kSourceCallerStream) << "read from the file";
+    ASSERT_EQ(PlaySoundHandle(handle, kSoundPlayBackground, 1), 0);
+    RealTimeRing device(handle);
+    SoundLockWatch lockWatch;
+    // The decoder reads a second of sound at a time: three reads take about
+    // three seconds of play. Bounded far above that.
+    const int readsBefore = fileReads.load();
+    for (int wait = 0; wait < 3000 && fileReads.load() < readsBefore + 3; ++wait) Sleep(10);
+    device.Stop();
+    lockWatch.Stop();
+    const int reads = fileReads.load() - readsBefore;
+    const bool stillPlaying = CheckSoundHandlePlaying(handle) == 1;
+    const int smallestQueueMs = device.SmallestQueueMs();  // read from the record
+    DeleteSoundHandle(handle, 0);
+    if (file) CloseStream(file);
+    InstallFileAccessTable(&filesBeforeCounting);
+    printf("%s: %d reads, the smallest queue: %d ms, the longest hold of the sound lock: %d ms\n",
+           road.name, reads, smallestQueueMs, lockWatch.LongestHoldMs());
+    EXPECT_GE(reads, 3) << "the stream did not read its file while it played";
+    EXPECT_TRUE(stillPlaying);
+    EXPECT_LE(lockWatch.LongestHoldMs(), kLongestLockHoldMs) << "a refill waited on the file";
+    EXPECT_GT(smallestQueueMs, 0) << "the stream ran out of data";
+  }
+  ReleaseUnusedArchives();
 }
 
 // The game's road: an MP3 loaded into memory, given a loop position, played
