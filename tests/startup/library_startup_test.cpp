@@ -192,6 +192,11 @@ TEST(LibraryStartupTest, TimerPeriodIsBegunOnceAndEnded) {
 // so that a broken end cannot hang the run; none is expected to run out.
 constexpr DWORD kStuckMs = 30000;
 constexpr DWORD kGiveUpLimitMs = 50;
+// How long a call let go by the library's end still takes to end, as a
+// graph told that no more data will come does: well within the end's wait,
+// and long enough that an end which did not wait would have ended COM and
+// unbound ole32 by then.
+constexpr DWORD kEndsLateMs = 300;
 
 // Allocates and frees a block through ole32's bound entries, as the
 // library's filters do with media types inside a graph; false when the
@@ -207,7 +212,7 @@ bool CallsThroughBoundOle32() {
 }
 
 enum class Release {
-  kWhenTheWindowIsGone,  // while the library's end waits for graph calls
+  kWhenTheWindowIsGone,  // a moment after the library's end has closed the window
   kByTheTestAfterTheEnd,  // never within the end's wait
 };
 
@@ -241,6 +246,7 @@ class StandInCall : public GraphCall {
     if (release_ == Release::kWhenTheWindowIsGone) {
       const DWORD start = GetTickCount();
       while (IsWindow(witness_->window) && GetTickCount() - start < kStuckMs) Sleep(1);
+      Sleep(kEndsLateMs);
     } else {
       WaitForSingleObject(witness_->release, kStuckMs);
     }
