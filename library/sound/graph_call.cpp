@@ -99,7 +99,9 @@ HRESULT RunGraphCallWithin(GraphCall* call, DWORD limitMs) {
   return result;
 }
 
-bool GraphCallThreadsRunning() { return InterlockedCompareExchange(&runningCallThreads, 0, 0) != 0; }
+bool GraphCallThreadsRunning() {
+  return InterlockedCompareExchange(&runningCallThreads, 0, 0) != 0;
+}
 
 bool AwaitGraphCallThreads(DWORD limitMs) {
   const DWORD start = GetTickCount();
