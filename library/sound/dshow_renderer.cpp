@@ -33,6 +33,10 @@ STDMETHODIMP D_CRendererInputPin::EndOfStream() {
 }
 
 STDMETHODIMP D_CRendererInputPin::BeginFlush() {
+  // Under the renderer's lock, where a sample or the stream's end decides
+  // whether to mark the renderer as holding: one the flush discards can then
+  // never set the mark again after the flush has cleared it.
+  D_CAutoLock lock(renderer_->Lock());
   D_CBasePin::BeginFlush();
   // A flush starts the stream over: its end has not come.
   renderer_->OnFlush();
@@ -186,6 +190,7 @@ bool D_CBaseVideoRenderer::StreamEnded() {
 
 void D_CBaseVideoRenderer::EndOfStream() {
   D_CAutoLock lock(&lock_);
+  if (pin_.IsFlushing()) return;
   InterlockedExchange(&streamEnded_, 1);
   if (holding_) SetEvent(holding_);
   if (State() == State_Running) {
@@ -217,10 +222,16 @@ HRESULT D_CBaseVideoRenderer::ReceiveSample(IMediaSample* sample) {
       DoRenderSample(sample);
       rendered = true;
     }
-    if (holding_) SetEvent(holding_);
+    if (!MarkHolding()) return S_FALSE;
     Sleep(kWaitStepMs);
   }
   if (!rendered) DoRenderSample(sample);
+  return MarkHolding() ? S_OK : S_FALSE;
+}
+
+bool D_CBaseVideoRenderer::MarkHolding() {
+  D_CAutoLock lock(&lock_);
+  if (pin_.IsFlushing()) return false;
   if (holding_) SetEvent(holding_);
-  return S_OK;
+  return true;
 }

@@ -101,6 +101,9 @@ class D_CBaseVideoRenderer : public D_CBaseFilter, public IAMFilterMiscFlags {
   // Whether a sample or the stream's end has come since the last stop or
   // flush, waiting up to timeoutMs for one; true when nothing is connected.
   bool Holding(DWORD timeoutMs);
+  // Marks the renderer as holding a sample unless a flush has begun (then
+  // false), under the lock the flush takes.
+  bool MarkHolding();
   D_CRendererInputPin pin_;
   D_CRendererSeeking seeking_{this};
   volatile LONG endOfStream_ = 0;  // reached, not yet reported

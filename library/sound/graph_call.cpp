@@ -9,6 +9,13 @@
 
 namespace {
 
+// Call threads started and not yet ended; each thread counts itself out
+// only after its last use of COM and of the bound ole32 functions.
+volatile LONG runningCallThreads = 0;
+
+// How often the end of the library looks again for call threads left.
+constexpr DWORD kAwaitStepMs = 2;
+
 // What the two threads share; the last to let go frees it, and the call
 // unless the call thread freed that before. Whether the call is given up is
 // decided under the interlock against the call thread's marking that Run
@@ -56,6 +63,7 @@ DWORD WINAPI GraphCallThread(void* argument) {
   }
   LetGo(shared);
   if (com && ole32.CoUninitialize) ole32.CoUninitialize();
+  InterlockedDecrement(&runningCallThreads);
   return 0;
 }
 
@@ -67,8 +75,10 @@ HRESULT RunGraphCallWithin(GraphCall* call, DWORD limitMs) {
     delete call;
     return E_OUTOFMEMORY;
   }
+  InterlockedIncrement(&runningCallThreads);
   HANDLE thread = CreateThread(nullptr, 0, GraphCallThread, shared, 0, nullptr);
   if (!thread) {
+    InterlockedDecrement(&runningCallThreads);
     shared->holders = 1;
     LetGo(shared);
     return E_OUTOFMEMORY;
@@ -87,4 +97,17 @@ HRESULT RunGraphCallWithin(GraphCall* call, DWORD limitMs) {
   LeaveCriticalSection(&shared->interlock);
   LetGo(shared);
   return result;
+}
+
+bool GraphCallThreadsRunning() {
+  return InterlockedCompareExchange(&runningCallThreads, 0, 0) != 0;
+}
+
+bool AwaitGraphCallThreads(DWORD limitMs) {
+  const DWORD start = GetTickCount();
+  while (GraphCallThreadsRunning()) {
+    if (GetTickCount() - start >= limitMs) return false;
+    Sleep(kAwaitStepMs);
+  }
+  return true;
 }

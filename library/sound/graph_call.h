@@ -32,4 +32,11 @@ class GraphCall {
 // go of it deletes (the call thread, for a call given up).
 HRESULT RunGraphCallWithin(GraphCall* call, DWORD limitMs);
 
+// A call thread, given up or not, may still run the graph (and the library's
+// filters in it, which call COM through the bound ole32 functions) after its
+// caller has returned. Ending the library waits for them within limitMs
+// (true when none is left) and keeps ole32 bound while one still runs.
+bool AwaitGraphCallThreads(DWORD limitMs);
+bool GraphCallThreadsRunning();
+
 #endif

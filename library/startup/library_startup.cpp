@@ -9,6 +9,7 @@
 #include "graphics/log_overlay.h"
 #include "graphics/screen_mode.h"
 #include "graphics/screen_settings.h"
+#include "sound/graph_call.h"
 #include "sound/sound_services.h"
 #include "startup/subsystem_links.h"
 #include "system/api_guard.h"
@@ -31,6 +32,10 @@
 namespace {
 
 constexpr DWORD kDestroyRetryMilliseconds = 100;
+// How long the end waits for graph calls still running on threads of their
+// own; one the platform's graph never lets go of is left running, with
+// ole32 kept bound for it.
+constexpr DWORD kGraphCallEndLimitMs = 2000;
 
 SystemState& State() { return GetSystemState(); }
 
@@ -75,6 +80,14 @@ void StartCom() {
   state.settings.comInitialised = 1;
 }
 
+// A graph call's thread releases the graph it holds when its call ends:
+// waited for while COM still runs on this thread.
+void AwaitGraphCalls() {
+  if (!AwaitGraphCallThreads(kGraphCallEndLimitMs)) {
+    AppendLog("終わらないDirectShowの呼び出しを残して終了します\n");
+  }
+}
+
 void EndCom() {
   SystemState& state = State();
   if (!state.settings.comInitialised) return;
@@ -115,6 +128,7 @@ void EndStartedParts() {
   EndInputDevices();
   TerminateSoundSystem();
   EndWindow();
+  AwaitGraphCalls();
   EndCom();
 }
 
@@ -191,7 +205,8 @@ int EndLibraryCore() {
   RestoreStartDirectory();
   ReleaseUnusedArchives();
   DumpTrackedMemory();
-  UnbindSystemDlls();
+  // A graph call still running calls COM through ole32's entries.
+  UnbindSystemDlls(GraphCallThreadsRunning());
   UnlinkSubsystems();
   return 0;
 }

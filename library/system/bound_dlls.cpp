@@ -59,6 +59,9 @@ constexpr ModuleBinding kBindings[] = {
 };
 constexpr int kEarlyBindingCount = 5;
 constexpr int kUnloadOrder[] = {5, 6, 0, 1, 2, 3, 4};
+constexpr int kOle32Binding = 3;
+static_assert(kBindings[kOle32Binding].offset == offsetof(BoundDllFunctions, ole32),
+              "kOle32Binding names ole32's record");
 
 void** RecordSlots(const ModuleBinding& binding) {
   return reinterpret_cast<void**>(reinterpret_cast<char*>(&GetSystemState().dlls) +
@@ -88,8 +91,9 @@ void BindLateSystemDlls() {
   }
 }
 
-void UnbindSystemDlls() {
+void UnbindSystemDlls(bool keepOle32) {
   for (int index : kUnloadOrder) {
+    if (keepOle32 && index == kOle32Binding) continue;
     void** slots = RecordSlots(kBindings[index]);
     if (slots[0]) FreeLibrary(static_cast<HMODULE>(slots[0]));
     for (int i = 0; i <= kBindings[index].count; ++i) slots[i] = nullptr;

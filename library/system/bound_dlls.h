@@ -114,7 +114,9 @@ struct BoundDllFunctions {
 // and User32 later; a module already loaded is left as it is.
 void BindSystemDlls();
 void BindLateSystemDlls();
-// Frees every bound module and nulls all of its entries.
-void UnbindSystemDlls();
+// Frees every bound module and nulls all of its entries; with keepOle32,
+// ole32 stays bound for a thread that still calls COM through it (the next
+// start-up then finds it already loaded).
+void UnbindSystemDlls(bool keepOle32);
 
 #endif

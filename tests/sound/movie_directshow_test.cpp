@@ -144,6 +144,72 @@ TEST(MovieRendererTest, ShortSamplesAndBadSizesDoNotOverrun) {
   renderer->Release();
 }
 
+// A sample that begins a flush on the renderer's input while the renderer
+// reads its data: after the renderer has taken it in and looked for a
+// flush, before it marks itself as holding it.
+class SampleFlushedWhileDrawn : public BlockSample {
+ public:
+  SampleFlushedWhileDrawn(std::vector<uint8_t> bytes, IPin* input, bool flush)
+      : BlockSample(std::move(bytes)), input_(input), flush_(flush) {}
+  STDMETHODIMP GetPointer(BYTE** data) override {
+    if (flush_) input_->BeginFlush();
+    return BlockSample::GetPointer(data);
+  }
+
+ private:
+  IPin* input_;
+  bool flush_;
+};
+
+// A renderer's pause finishes only on a sample it still holds: one that a
+// flush discards while it is drawn, paused or running, leaves the pause
+// unfinished; one that is not flushed finishes it.
+TEST(MovieRendererTest, ASampleFlushedWhileDrawnDoesNotFinishThePause) {
+  const struct {
+    const char* name;
+    bool running;
+    bool flushed;
+    HRESULT received;
+    HRESULT paused;  // what Pause answers afterwards
+    HRESULT state;   // and GetState at once
+  } cases[] = {
+      {"paused, flushed while drawn", false, true, S_FALSE, S_FALSE, VFW_S_STATE_INTERMEDIATE},
+      {"running, flushed while drawn", true, true, S_FALSE, S_FALSE, VFW_S_STATE_INTERMEDIATE},
+      {"running, not flushed", true, false, S_OK, S_OK, S_OK},
+  };
+  BindComForSound();  // a pin keeps its media type in COM's task memory
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieRenderer* renderer = NewMovieRenderer(nullptr, nullptr);
+    MovieRenderer* upstream = NewMovieRenderer(nullptr, nullptr);  // only a pin to connect to
+    ASSERT_TRUE(renderer && upstream);
+    IPin* input = renderer->GetPin(0);
+    VideoType type(4, 4);
+    ASSERT_EQ(input->ReceiveConnection(upstream->GetPin(0), &type.type), S_OK);
+    IMemInputPin* memInput = nullptr;
+    ASSERT_EQ(input->QueryInterface(__uuidof(IMemInputPin), reinterpret_cast<void**>(&memInput)),
+              S_OK);
+    if (c.running) {
+      ASSERT_EQ(renderer->Run(0), S_OK);  // no clock: every sample is due at once
+    } else {
+      ASSERT_EQ(renderer->Pause(), S_FALSE);  // nothing held yet
+    }
+    SampleFlushedWhileDrawn sample(NumberedRows(12, 4), input, c.flushed);
+    EXPECT_EQ(memInput->Receive(&sample), c.received);
+    EXPECT_EQ(renderer->newFrame, 1) << "the sample was not drawn";
+    if (c.flushed) input->EndFlush();
+    EXPECT_EQ(renderer->Pause(), c.paused);
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(renderer->GetState(0, &state), c.state);
+    EXPECT_EQ(state, State_Paused);
+    renderer->Stop();
+    memInput->Release();
+    FreeTrackedMemory(renderer->frameBuffer);
+    renderer->Release();
+    upstream->Release();
+  }
+}
+
 // A graph whose RenderFile answers at once or waits until it is let go, and
 // that counts its references.
 class RenderFileGraph : public IGraphBuilder {

@@ -1,12 +1,14 @@
 #include "startup/library_startup.h"
 
 #include <windows.h>
+#include <vfwmsgs.h>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sound/graph_call.h"
 #include "support/library_session.h"
 #include "support/log_capture.h"
 #include "system/system_state.h"
@@ -184,6 +186,127 @@ TEST(LibraryStartupTest, TimerPeriodIsBegunOnceAndEnded) {
     EXPECT_GT(GetSystemState().timerPeriod.period, 0u);
   }
   EXPECT_EQ(GetSystemState().timerPeriod.begun, 0);
+}
+
+// Waits that end on an event or a state the test brings about, bounded only
+// so that a broken end cannot hang the run; none is expected to run out.
+constexpr DWORD kStuckMs = 30000;
+constexpr DWORD kGiveUpLimitMs = 50;
+// How long a call let go by the library's end still takes to end, as a
+// graph told that no more data will come does: well within the end's wait,
+// and long enough that an end which did not wait would have ended COM and
+// unbound ole32 by then.
+constexpr DWORD kEndsLateMs = 300;
+
+// Allocates and frees a block through ole32's bound entries, as the
+// library's filters do with media types inside a graph; false when the
+// entries are gone.
+bool CallsThroughBoundOle32() {
+  const Ole32Functions& ole32 = GetSystemState().dlls.ole32;
+  const auto alloc = ole32.CoTaskMemAlloc;
+  const auto free = ole32.CoTaskMemFree;
+  if (!alloc || !free) return false;
+  void* block = alloc(16);
+  free(block);
+  return block != nullptr;
+}
+
+enum class Release {
+  kWhenTheWindowIsGone,  // a moment after the library's end has closed the window
+  kByTheTestAfterTheEnd,  // never within the end's wait
+};
+
+// What a stand-in call did on its own thread; the test keeps it, the call
+// thread deletes the call.
+struct CallWitness {
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE deleted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HWND window = nullptr;
+  bool ole32InRun = false;
+  bool ole32AtDelete = false;
+  int comOnTheMainThreadAtDelete = -1;
+  ~CallWitness() {
+    CloseHandle(release);
+    CloseHandle(deleted);
+  }
+};
+
+// A graph call whose Run does not return until it is let go, then uses
+// ole32 as a graph does; deleting it releases what it holds, through ole32
+// again.
+class StandInCall : public GraphCall {
+ public:
+  StandInCall(CallWitness* witness, Release release) : witness_(witness), release_(release) {}
+  ~StandInCall() override {
+    witness_->ole32AtDelete = CallsThroughBoundOle32();
+    witness_->comOnTheMainThreadAtDelete = GetSystemState().settings.comInitialised;
+    SetEvent(witness_->deleted);
+  }
+  HRESULT Run() override {
+    if (release_ == Release::kWhenTheWindowIsGone) {
+      const DWORD start = GetTickCount();
+      while (IsWindow(witness_->window) && GetTickCount() - start < kStuckMs) Sleep(1);
+      Sleep(kEndsLateMs);
+    } else {
+      WaitForSingleObject(witness_->release, kStuckMs);
+    }
+    witness_->ole32InRun = CallsThroughBoundOle32();
+    return S_OK;
+  }
+
+ private:
+  CallWitness* witness_;
+  Release release_;
+};
+
+// Ending the library while a given-up graph call still runs: a call that
+// ends while the end waits is over before COM ends on this thread, and
+// ole32 is unbound as always; one that outlives the wait keeps ole32 bound
+// until it is over, and the next end unbinds it. Either way the call never
+// finds ole32's entries gone.
+TEST(LibraryStartupTest, EndingUnderAGivenUpGraphCallLeavesItOle32) {
+  const struct {
+    const char* name;
+    Release release;
+    bool overWithTheEnd;
+  } cases[] = {
+      {"ends while the end waits", Release::kWhenTheWindowIsGone, true},
+      {"outlives the end's wait", Release::kByTheTestAfterTheEnd, false},
+  };
+  const Ole32Functions& ole32 = GetSystemState().dlls.ole32;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallWitness witness;
+    {
+      LibraryOptions options;
+      options.title = UniqueWindowTitle("EndUnderCall");
+      LibrarySession session(options);
+      ASSERT_EQ(session.result(), 0);
+      witness.window = GetMainWindow();
+      ASSERT_EQ(RunGraphCallWithin(new StandInCall(&witness, c.release), kGiveUpLimitMs),
+                VFW_E_TIMEOUT);
+    }
+    EXPECT_EQ(WaitForSingleObject(witness.deleted, 0) == WAIT_OBJECT_0, c.overWithTheEnd)
+        << "the end did not wait for the call, or the call did not wait for its release";
+    EXPECT_EQ(ole32.module != nullptr, !c.overWithTheEnd)
+        << "ole32 is to stay bound exactly while a call still runs";
+    SetEvent(witness.release);
+    ASSERT_EQ(WaitForSingleObject(witness.deleted, kStuckMs), WAIT_OBJECT_0);
+    ASSERT_TRUE(AwaitGraphCallThreads(kStuckMs));
+    EXPECT_TRUE(witness.ole32InRun) << "ole32 was unbound under the running call";
+    EXPECT_TRUE(witness.ole32AtDelete) << "ole32 was unbound under the call's release";
+    if (c.overWithTheEnd) {
+      EXPECT_EQ(witness.comOnTheMainThreadAtDelete, 1) << "released after COM had ended";
+    }
+  }
+  {
+    LibraryOptions options;
+    options.title = UniqueWindowTitle("EndAfterCall");
+    LibrarySession session(options);
+    ASSERT_EQ(session.result(), 0);
+  }
+  EXPECT_EQ(ole32.module, nullptr);
+  EXPECT_EQ(ole32.CoTaskMemFree, nullptr);
 }
 
 }  // namespace
