@@ -141,12 +141,14 @@ class MovieControlCall : public GraphCall {
 }  // namespace
 
 HRESULT ControlMovieGraphWithin(MovieRecord* movie, MovieGraphControl control, DWORD limitMs) {
-  if (!movie->mediaControl || !movie->mediaSeeking) return E_POINTER;
+  if (!movie->mediaControl || (control == MovieGraphControl::kRestart && !movie->mediaSeeking)) {
+    return E_POINTER;
+  }
   auto* call = new (std::nothrow) MovieControlCall(movie, control);
   if (!call) return E_OUTOFMEMORY;
   const HRESULT result = RunGraphCallWithin(call, limitMs);
   if (result == VFW_E_TIMEOUT) {
-    AppendLog("ムービーのグラフが制御の呼び出しから戻らないため、ムービーを止めました");
+    AppendLog("ムービーのグラフが制御の呼び出しから戻らないため、ムービーを止めました\n");
   }
   return result;
 }
