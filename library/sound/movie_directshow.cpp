@@ -28,6 +28,10 @@ constexpr int kMovieLoopBit = 2;
 constexpr DWORD kRenderFileLimitMs = 20000;
 // Room for "ファイル:" + a path of 260 bytes + " が開けませんでした".
 constexpr size_t kFailureTextSize = 512;
+// A run, pause, stop or seek of a movie's graph takes milliseconds, a
+// second or two on a busy machine; one that has not returned by then is
+// given up (see ControlMovieGraphWithin).
+constexpr DWORD kGraphControlLimitMs = 10000;
 
 void ReleaseMovieInterfaces(MovieRecord* movie) {
   ReleaseInterface(&movie->overlaySurface);
@@ -62,7 +66,92 @@ class RenderFileCall : public GraphCall {
   wchar_t path_[kMoviePathSize] = {};
 };
 
+// One control call on a movie's graph. Run reads only the two interfaces,
+// which the movie holds while its caller waits; given up, the call takes
+// over everything the movie holds of its graph, and the temporary copy the
+// graph may still read, and the call thread lets go of them once Run
+// returns, if ever.
+class MovieControlCall : public GraphCall {
+ public:
+  MovieControlCall(MovieRecord* movie, MovieGraphControl control)
+      : movie_(movie),
+        control_(control),
+        mediaControl_(movie->mediaControl),
+        mediaSeeking_(movie->mediaSeeking) {}
+  ~MovieControlCall() override {
+    ReleaseMovieInterfaces(&held_);
+    if (held_.tempFile) DeleteFileW(held_.filePath);
+  }
+  HRESULT Run() override {
+    switch (control_) {
+      case MovieGraphControl::kRun:
+        return mediaControl_->Run();
+      case MovieGraphControl::kPause:
+        return mediaControl_->Pause();
+      case MovieGraphControl::kStop:
+        return mediaControl_->Stop();
+      case MovieGraphControl::kRestart: {
+        // Stopped first: under Wine the platform's parser, moved while its
+        // streams are at their end (a movie with sound), never starts them
+        // again, so the movie stays at its end and a later Stop waits for
+        // ever for the parser's streaming thread.
+        mediaControl_->Stop();
+        LONGLONG start = 0;
+        mediaSeeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                                    AM_SEEKING_NoPositioning);
+        return mediaControl_->Run();
+      }
+    }
+    return E_INVALIDARG;
+  }
+  void GiveUp() override {
+    MovieRecord* movie = movie_;
+    // The frame views point into the renderer's buffer, which goes with it.
+    if (movie->renderer && movie->frame.pixels == movie->renderer->frameBuffer) {
+      movie->frame = GraphImage{};
+    }
+    if (movie->renderer && movie->frameImage.pixels == movie->renderer->frameBuffer) {
+      movie->frameImage = GraphImage{};
+    }
+    held_.graph = movie->graph;
+    held_.mediaControl = movie->mediaControl;
+    held_.mediaSeeking = movie->mediaSeeking;
+    held_.basicAudio = movie->basicAudio;
+    held_.renderer = movie->renderer;
+    held_.tempFile = movie->tempFile;
+    wcscpy(held_.filePath, movie->filePath);
+    movie->graph = nullptr;
+    movie->mediaControl = nullptr;
+    movie->mediaSeeking = nullptr;
+    movie->basicAudio = nullptr;
+    movie->renderer = nullptr;
+    movie->tempFile = 0;
+    movie->playing = 0;
+    movie->stopped = 1;
+  }
+
+ private:
+  MovieRecord* movie_;  // not touched once given up: the movie may be freed
+  MovieGraphControl control_;
+  IMediaControl* mediaControl_;
+  IMediaSeeking* mediaSeeking_;
+  MovieRecord held_ = {};  // what the movie held of its graph, once given up
+};
+
 }  // namespace
+
+HRESULT ControlMovieGraphWithin(MovieRecord* movie, MovieGraphControl control, DWORD limitMs) {
+  if (!movie->mediaControl || (control == MovieGraphControl::kRestart && !movie->mediaSeeking)) {
+    return E_POINTER;
+  }
+  auto* call = new (std::nothrow) MovieControlCall(movie, control);
+  if (!call) return E_OUTOFMEMORY;
+  const HRESULT result = RunGraphCallWithin(call, limitMs);
+  if (result == VFW_E_TIMEOUT) {
+    AppendLog("ムービーのグラフが制御の呼び出しから戻らないため、ムービーを止めました\n");
+  }
+  return result;
+}
 
 HRESULT RenderFileWithin(IGraphBuilder* graph, const wchar_t* path, DWORD limitMs) {
   auto* call = new (std::nothrow) RenderFileCall(graph, path);
@@ -199,10 +288,7 @@ void CheckDirectShowMovieEnd(MovieRecord* movie) {
   // renderer has had the stream's end too.
   if (movie->renderer && !movie->renderer->StreamEnded()) return;
   if (movie->playType & kMovieLoopBit) {
-    LONGLONG start = 0;
-    movie->mediaSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
-                                      AM_SEEKING_NoPositioning);
-    movie->mediaControl->Run();
+    ControlMovieGraphWithin(movie, MovieGraphControl::kRestart, kGraphControlLimitMs);
   } else {
     movie->playing = 0;
     movie->stopped = 1;
@@ -210,16 +296,23 @@ void CheckDirectShowMovieEnd(MovieRecord* movie) {
 }
 
 void PauseDirectShowMovie(MovieRecord* movie) {
-  if (movie->mediaControl) movie->mediaControl->Pause();
+  ControlMovieGraphWithin(movie, MovieGraphControl::kPause, kGraphControlLimitMs);
 }
 
-void RunDirectShowMovie(MovieRecord* movie) {
-  if (movie->mediaControl) movie->mediaControl->Run();
+bool RunDirectShowMovie(MovieRecord* movie) {
+  ControlMovieGraphWithin(movie, MovieGraphControl::kRun, kGraphControlLimitMs);
+  return movie->mediaControl != nullptr;
 }
 
 void CloseDirectShowMovie(MovieRecord* movie) {
+  CloseDirectShowMovieWithin(movie, kGraphControlLimitMs);
+}
+
+void CloseDirectShowMovieWithin(MovieRecord* movie, DWORD stopLimitMs) {
+  // A graph whose stop is given up takes the temporary copy along, which it
+  // may still be reading, and deletes it once it has let go of it.
+  ControlMovieGraphWithin(movie, MovieGraphControl::kStop, stopLimitMs);
+  ReleaseMovieInterfaces(movie);
   if (movie->tempFile) DeleteFileW(movie->filePath);
   movie->tempFile = 0;
-  if (movie->mediaControl) movie->mediaControl->Stop();
-  ReleaseMovieInterfaces(movie);
 }

@@ -30,9 +30,25 @@ bool TakeDirectShowFrame(MovieRecord* movie);
 // a single play ends.
 void CheckDirectShowMovieEnd(MovieRecord* movie);
 void PauseDirectShowMovie(MovieRecord* movie);
-void RunDirectShowMovie(MovieRecord* movie);
-// Deletes the temporary copy, stops the graph, frees the renderer's frame
+// false when the movie has no graph to run (it stays stopped).
+bool RunDirectShowMovie(MovieRecord* movie);
+// Stops the graph, deletes the temporary copy, frees the renderer's frame
 // buffer and releases every interface the record holds.
 void CloseDirectShowMovie(MovieRecord* movie);
+// The same with the stop given up after stopLimitMs.
+void CloseDirectShowMovieWithin(MovieRecord* movie, DWORD stopLimitMs);
+
+// kRestart stops the graph, moves it to the start and runs it.
+enum class MovieGraphControl { kRun, kPause, kStop, kRestart };
+// The library's control calls on a movie's graph, each on a thread of its
+// own, waited for at most limitMs: the graph's result, E_POINTER for a movie
+// without a graph, or VFW_E_TIMEOUT (logged) when the call was given up.
+// Under Wine the platform's parser can wait for ever in Stop for a streaming
+// thread of its own (as it did once a movie with sound had been moved to
+// its start while at its end, paused and run again).
+// A movie whose call is given up is left stopped and without a graph: the
+// call takes the graph, the renderer with its frame buffer and the temporary
+// copy, and lets go of them on its thread once the call ends, if ever.
+HRESULT ControlMovieGraphWithin(MovieRecord* movie, MovieGraphControl control, DWORD limitMs);
 
 #endif

@@ -239,8 +239,8 @@ int ResumeAllMovies() {
           info.framesPerSecond > 0 ? 1000000.0 / info.framesPerSecond * current : 0.0;
       movie->startClock = GetTickMicroseconds(0) - static_cast<int64_t>(elapsed);
       if (movie->sound != -1) PlaySoundHandle(movie->sound, playType, 0);
-    } else {
-      RunDirectShowMovie(movie);
+    } else if (!RunDirectShowMovie(movie)) {
+      continue;
     }
     movie->stopped = 0;
     movie->playType = playType;

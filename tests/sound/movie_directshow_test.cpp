@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <control.h>
 #include <strmif.h>
 #include <amvideo.h>
 #include <mmreg.h>
@@ -14,6 +15,7 @@
 #include "sound/dshow_guids.h"
 #include "sound/movie_directshow.h"
 #include "sound/movie_renderer.h"
+#include "support/log_capture.h"
 #include "support/movie_fixtures.h"
 #include "support/sound_fixtures.h"
 #include "system/tracked_memory.h"
@@ -277,6 +279,127 @@ TEST(MovieDirectShowTest, RenderFileThatNeverEndsIsGivenUpAtTheLimit) {
   EXPECT_EQ(graph.References(), 2);
   graph.LetGo();
   EXPECT_TRUE(graph.WaitForReferences(1));
+}
+
+// A graph's control that answers at once, or whose calls wait until it is
+// let go (at most 30 s, so that a caller that waits for it fails instead of
+// hanging), and that counts its references and its calls.
+class StandInControl : public IMediaControl {
+ public:
+  StandInControl(HRESULT answer, bool waits)
+      : answer_(answer), letGo_(CreateEventA(nullptr, TRUE, waits ? FALSE : TRUE, nullptr)) {}
+  ~StandInControl() { CloseHandle(letGo_); }
+  void LetGo() { SetEvent(letGo_); }
+  LONG References() const { return references_; }
+  int Calls() const { return calls_; }
+
+  STDMETHODIMP QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
+  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&references_); }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Run() override { return Answer(); }
+  STDMETHODIMP Pause() override { return Answer(); }
+  STDMETHODIMP Stop() override { return Answer(); }
+  STDMETHODIMP GetState(LONG, OAFilterState*) override { return E_NOTIMPL; }
+  STDMETHODIMP RenderFile(BSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP AddSourceFilter(BSTR, IDispatch**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_FilterCollection(IDispatch**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_RegFilterCollection(IDispatch**) override { return E_NOTIMPL; }
+  STDMETHODIMP StopWhenReady() override { return E_NOTIMPL; }
+
+ private:
+  HRESULT Answer() {
+    InterlockedIncrement(&calls_);
+    WaitForSingleObject(letGo_, 30000);
+    return answer_;
+  }
+  HRESULT answer_;
+  HANDLE letGo_;
+  LONG references_ = 1;
+  LONG calls_ = 0;
+};
+
+// A run, pause or stop that returns in time gives the graph's answer and
+// leaves the movie all it holds.
+TEST(MovieDirectShowTest, AControlCallThatReturnsInTimeGivesTheGraphsAnswer) {
+  for (const MovieGraphControl control :
+       {MovieGraphControl::kRun, MovieGraphControl::kPause, MovieGraphControl::kStop}) {
+    SCOPED_TRACE(static_cast<int>(control));
+    StandInControl graph(S_FALSE, false);
+    MovieRecord movie = {};
+    movie.mediaControl = &graph;
+    movie.playing = 1;
+    EXPECT_EQ(ControlMovieGraphWithin(&movie, control, 5000), S_FALSE);
+    EXPECT_EQ(graph.Calls(), 1);
+    EXPECT_EQ(movie.mediaControl, &graph);
+    EXPECT_EQ(movie.playing, 1);
+    EXPECT_EQ(graph.References(), 1);
+  }
+  MovieRecord none = {};
+  EXPECT_EQ(ControlMovieGraphWithin(&none, MovieGraphControl::kStop, 5000), E_POINTER);
+}
+
+// Closing a movie whose graph never finishes stopping: the stop is given up
+// at the limit, the movie is left with nothing of its graph, and the call's
+// thread keeps the graph, the renderer's frame buffer and the temporary
+// copy, which the graph may still use, until the stop ends; then it lets go
+// of all of them.
+TEST(MovieDirectShowTest, AStopThatNeverReturnsIsGivenUpAndItsGraphLetGoOfWhenItEnds) {
+  LogCapture log;
+  StandInControl graph(S_OK, true);
+  HRESULT made = E_FAIL;
+  MovieRenderer* renderer = NewMovieRenderer(nullptr, &made);
+  ASSERT_EQ(made, S_OK);
+  VideoType type(16, 16);
+  ASSERT_EQ(renderer->SetMediaType(&type.type), S_OK);
+  renderer->AddRef();  // the test's own, to look at the renderer afterwards
+  ASSERT_TRUE(WriteMovieFile("stuck copy.avi", PatternBytes(1000, 3)));
+  MovieRecord movie = {};
+  movie.mediaControl = &graph;
+  movie.renderer = renderer;
+  movie.tempFile = 1;
+  wcscpy(movie.filePath, L"stuck copy.avi");
+  movie.frame.pixels = renderer->frameBuffer;
+  movie.frameImage = movie.frame;
+  movie.playing = 1;
+
+  const DWORD start = GetTickCount();
+  CloseDirectShowMovieWithin(&movie, 300);
+  const DWORD waited = GetTickCount() - start;
+  EXPECT_GE(waited, 250u);
+  EXPECT_LT(waited, 4000u);
+  EXPECT_EQ(movie.mediaControl, nullptr);
+  EXPECT_EQ(movie.renderer, nullptr);
+  EXPECT_EQ(movie.frame.pixels, nullptr);
+  EXPECT_EQ(movie.frameImage.pixels, nullptr);
+  EXPECT_EQ(movie.tempFile, 0);
+  EXPECT_EQ(movie.playing, 0);
+  EXPECT_EQ(movie.stopped, 1);
+  EXPECT_NE(log.Read().find("ムービーのグラフが制御の呼び出しから戻らない"), std::string::npos)
+      << log.Read();
+  // Still held by the stop that runs on.
+  EXPECT_EQ(graph.References(), 1);
+  EXPECT_NE(renderer->frameBuffer, nullptr);
+  EXPECT_NE(GetFileAttributesA("stuck copy.avi"), INVALID_FILE_ATTRIBUTES);
+
+  graph.LetGo();
+  bool deleted = false;
+  for (int i = 0; i < 500 && !deleted; ++i) {
+    deleted = GetFileAttributesA("stuck copy.avi") == INVALID_FILE_ATTRIBUTES;
+    if (!deleted) Sleep(10);
+  }
+  EXPECT_TRUE(deleted) << "the temporary copy was not deleted once the stop ended";
+  EXPECT_EQ(graph.References(), 0);
+  EXPECT_EQ(renderer->frameBuffer, nullptr);
+  EXPECT_EQ(renderer->Release(), 0u);
 }
 
 TEST(MovieDirectShowTest, CopiesAFileWholeIntoATemporaryFile) {

@@ -22,6 +22,7 @@
 #include "sound/acm_codec.h"
 #include "sound/audio_conversion.h"
 #include "sound/decoder_kinds.h"
+#include "sound/movie_renderer.h"
 #include "sound/movie_services.h"
 #include "sound/sound_decoder.h"
 #include "sound/sound_handles.h"
@@ -943,6 +944,73 @@ TEST_F(RealMovieGraphTest, AMovieGraphThatNeverRanIsRemovedCleanly) {
     EXPECT_EQ(RemoveGraph(graph, 0), 0);
     EXPECT_EQ(GetMovieRecord(movie), nullptr);
   }
+}
+
+// A movie with sound through the media graph, on the library's own roads:
+// it loops at its end (the library moves it to the start and runs it), is
+// paused and resumed as the window's activation does, and then goes with
+// its graph or with the library. Under Wine the platform's parser can wait
+// for ever in the graph's Stop after such a run; whatever the graph does,
+// each road must come to its end. Each runs in a child process, so that a
+// call that never returns fails the test instead of hanging it.
+constexpr char kRoleGraphRemoved[] = "movie graph removed";
+constexpr char kRoleLibraryEnded[] = "library ended under a movie graph";
+// Each road takes a few seconds, and at most one given-up call more; the
+// bound is only there so that a hang ends the child.
+constexpr unsigned kMovieRoadChildMs = 90000;
+
+TEST(MovieGraphRoadsTest, AMovieWithSoundLoopedPausedAndClosedNeverHangs) {
+  for (const char* role : {kRoleGraphRemoved, kRoleLibraryEnded}) {
+    SCOPED_TRACE(role);
+    const DWORD start = GetTickCount();
+    const int code = RunChildTest("RealMovieGraphTest.ChildLoopsPausesAndClosesAMovieWithSound",
+                                  role, kMovieRoadChildMs);
+    EXPECT_EQ(code, 0) << (code == -2 ? "the child had not ended after 90 s" : "the child failed");
+    printf("%s: %lu ms\n", role, static_cast<unsigned long>(GetTickCount() - start));
+  }
+}
+
+TEST_F(RealMovieGraphTest, ChildLoopsPausesAndClosesAMovieWithSound) {
+  const std::string role = ChildRole();
+  if (role != kRoleGraphRemoved && role != kRoleLibraryEnded) {
+    GTEST_SKIP() << "runs as a child process";
+  }
+  LogCapture log;
+  const int graph = LoadGraphFile(RealFile("dshow_mjpeg_pcm_64x48.avi").c_str(), 0, 0, 0);
+  ASSERT_NE(graph, -1) << log.Read();
+  const int movie = GetGraphRecord(graph)->movie;
+  MovieRecord* record = GetMovieRecord(movie);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->theora, 0);
+  StartMovie(record, kSoundPlayLoop);
+  // Once at its end the library moves the movie back to its start: the
+  // graph's position falls back by more than half the movie.
+  LONGLONG last = 0;
+  bool looped = false;
+  const DWORD start = GetTickCount();
+  while (!looped && record->mediaSeeking && GetTickCount() - start < 20000) {
+    PutGraph(0, 0, graph, 0);
+    LONGLONG now = last;
+    if (record->mediaSeeking) record->mediaSeeking->GetCurrentPosition(&now);
+    looped = now < last - kMovieDuration / 2;
+    last = now;
+    Sleep(5);
+  }
+  EXPECT_TRUE(looped) << "the movie did not come round to its start; at " << last;
+  PauseAllMovies();
+  ResumeAllMovies();
+  for (int pass = 0; pass < 20; ++pass) {
+    PutGraph(0, 0, graph, 0);
+    Sleep(5);
+  }
+  if (role == kRoleGraphRemoved) {
+    EXPECT_EQ(RemoveGraph(graph, 0), 0);
+    EXPECT_EQ(GetMovieRecord(movie), nullptr);
+  } else {
+    session_.reset();
+  }
+  // Whether the platform's graph held on, for whoever reads the run.
+  printf("%s\n", log.Read().c_str());
 }
 
 }  // namespace

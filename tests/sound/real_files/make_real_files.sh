@@ -149,6 +149,10 @@ bit='mod(floor(N/pow(2,floor(X/16)+4*(floor(Y/16)-1))),2)'
 pattern="color=black:size=64x48:rate=10:duration=1,format=rgb24,geq=r='if(lt(Y,16),255,if($bit,230,40))':g='if(lt(Y,16),255,40)':b='if(lt(Y,16),255,if($bit,40,230))'"
 ffmpeg -loglevel error -f lavfi -i "$pattern" -c:v png dshow_png_64x48.avi
 ffmpeg -loglevel error -f lavfi -i "$pattern" -c:v mjpeg -q:v 2 -pix_fmt yuvj420p dshow_mjpeg_64x48.avi
+# The same Motion JPEG frames with a second of 16-bit PCM sound beside them,
+# so that the graph holds a sound renderer too.
+ffmpeg -loglevel error -f lavfi -i "$pattern" -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=1" \
+  -c:v mjpeg -q:v 2 -pix_fmt yuvj420p -c:a pcm_s16le dshow_mjpeg_pcm_64x48.avi
 
 cd ..
 rm -rf "$out"
