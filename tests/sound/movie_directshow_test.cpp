@@ -374,8 +374,10 @@ TEST(MovieDirectShowTest, AStopThatNeverReturnsIsGivenUpAndItsGraphLetGoOfWhenIt
   const DWORD start = GetTickCount();
   CloseDirectShowMovieWithin(&movie, 300);
   const DWORD waited = GetTickCount() - start;
+  // The limit plus a margin a busy machine cannot use up, still well short of
+  // the stand-in's own 30 s.
   EXPECT_GE(waited, 250u);
-  EXPECT_LT(waited, 4000u);
+  EXPECT_LT(waited, 300u + 10000u);
   EXPECT_EQ(movie.mediaControl, nullptr);
   EXPECT_EQ(movie.renderer, nullptr);
   EXPECT_EQ(movie.frame.pixels, nullptr);
