@@ -11,7 +11,7 @@ harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 game_pid=""
 # Time kept after the deadline for a failure's report and the clean-up.
 stop_margin=20
-: "${GAME_TIME_LIMIT:?the test's time limit in seconds}"
+: "${GAME_TIME_LIMIT:?set to the time limit of the test in seconds}"
 GAME_DEADLINE=$((EPOCHSECONDS + GAME_TIME_LIMIT - stop_margin))
 export GAME_DEADLINE
 # SECONDS, cut to the time left before the deadline.
