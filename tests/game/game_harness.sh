@@ -9,8 +9,10 @@
 title="Moonlitcairn ver 1.00"
 harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 game_pid=""
-# Time kept after the deadline for a failure's report and the clean-up.
-stop_margin=20
+# Time kept after the deadline for a key held at it to be let go and a
+# capture under way to end (xdotool and import are given 10 s and 30 s
+# whatever the deadline), a failure's report and the clean-up.
+stop_margin=45
 : "${GAME_TIME_LIMIT:?set to the time limit of the test in seconds}"
 GAME_DEADLINE=$((EPOCHSECONDS + GAME_TIME_LIMIT - stop_margin))
 export GAME_DEADLINE
@@ -23,7 +25,7 @@ within() {
 # A wait's own bound as its message gives it, saying so when the deadline cut
 # the wait short.
 said() {
-  if [ "$EPOCHSECONDS" -ge "$GAME_DEADLINE" ]; then
+  if [ $((GAME_DEADLINE - EPOCHSECONDS)) -le 1 ]; then
     echo "$1 s (cut short: the test's time limit is near)"
   else
     echo "$1 s"
@@ -67,8 +69,9 @@ game_start() {
   "$wine_run" --state "$state" --capture -- ./Moonlitcairn.exe > game_out.txt 2>&1 &
   game_pid=$!
   window=""
-  local bound=60 started=$SECONDS
-  while [ $((SECONDS - started)) -lt "$(within $bound)" ]; do
+  local bound=60 limit started=$SECONDS
+  limit=$(within $bound)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
     window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before its window appeared"; exit 1; }
@@ -85,18 +88,18 @@ game_start() {
 
 # The game's 320 x 240 client area, saved as a picture.
 shot() {
-  bounded 30 import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1" ||
-    fail "the window was not captured within $(said 30)"
+  timeout -k 5 30 import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1" ||
+    fail "the window was not captured within 30 s"
 }
 
 # Keys are pressed as a person presses them: the game runs at the display's
 # 60 frames a second, so a 100 ms press is seen by 6 frames and repeats only
 # when held for 30. What the press did is waited on by its caller.
 press() {
-  bounded 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 ||
-    bounded 10 xdotool windowfocus "$window" || true
-  bounded 10 xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1" ||
-    fail "pressing $1: xdotool did not end within $(said 10)"
+  timeout -k 5 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 ||
+    timeout -k 5 10 xdotool windowfocus "$window" || true
+  timeout -k 5 10 xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1" ||
+    fail "pressing $1: xdotool did not end within 10 s"
 }
 # Waits until the game's client area shows CONDITION (see key_step.py: battle,
 # no-battle, info, or blue or not-blue and points X,Y), at most SECONDS;
@@ -114,8 +117,9 @@ wait_for() {
 # every frame; the walkers change it by a few thousandths). On a busy machine
 # the game can take many seconds to load, and keys pressed before are lost.
 game_wait_shown() {
-  local level last=-100 change steady=0 started=$SECONDS bound=90
-  while [ $((SECONDS - started)) -lt "$(within $bound)" ]; do
+  local level last=-100 change steady=0 started=$SECONDS bound=90 limit
+  limit=$(within $bound)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
     shot "$work/shown.png"
     level=$(convert "$work/shown.png" -crop 320x216+0+24 -format '%[fx:round(1000*mean)]' info:)
     change=$((level - last))
@@ -186,8 +190,9 @@ walk_onto() {
 # Waits until the cell text shows the player on cell X,Y (a new map), at
 # most SECONDS.
 wait_cell() {
-  local started=$SECONDS out
-  while [ $((SECONDS - started)) -lt "$(within "$3")" ]; do
+  local started=$SECONDS out limit
+  limit=$(within "$3")
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
     out=$(key_step cell "$edge" "$(client_top)" "$work/glyphs.txt" 2>&1) && [ "$out" = "$1 $2" ] && return 0
     sleep 0.2
   done
@@ -243,7 +248,7 @@ fight() {
 # half a second after its last thread ended, and the shell then sees 137
 # whatever the program returned.
 game_stop() {
-  local box ending code status=0 bound=60 started
+  local box ending code status=0 bound=60 started limit
   if ! kill -0 "$game_pid" 2>/dev/null; then
     wait "$game_pid" || status=$?
     game_pid=""
@@ -259,7 +264,8 @@ game_stop() {
   [ -n "$code" ] || fail "the game did not end within $(said $bound) of its window's closing (${ending:-no answer})"
   # The Unix process follows within a second or so.
   started=$SECONDS
-  while kill -0 "$game_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$(within 30)" ]; do
+  limit=$(within 30)
+  while kill -0 "$game_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$limit" ]; do
     sleep 0.1
   done
   kill -0 "$game_pid" 2>/dev/null && fail "Wine did not end the game's process within $(said 30) of its end"

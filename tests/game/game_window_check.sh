@@ -33,8 +33,9 @@ trap cleanup EXIT
 
 # Waits until a window with the exact name exists; prints its id.
 find_window() {
-  local name=$1 window="" bound=60 started=$SECONDS
-  while [ $((SECONDS - started)) -lt "$(within $bound)" ]; do
+  local name=$1 window="" bound=60 started=$SECONDS limit
+  limit=$(within $bound)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
     window=$(xdotool search --name "^$name\$" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && { echo "$window"; return 0; }
     kill -0 "$game_pid" 2>/dev/null || { echo "the program ended before its window appeared" >&2; return 1; }
@@ -53,7 +54,7 @@ find_window() {
 exit_status=""
 box_text=""
 end_program() {
-  local ending status=0 bound=60 started
+  local ending status=0 bound=60 started limit
   ending=$(bounded $bound "$wine_run" --state "$state" --capture -- "$probe" "${2:---end}" "$1" 2>&1 |
     tr -d '\r')
   exit_status=$(sed -n 's/^exit \(-\?[0-9]*\).*/\1/p' <<<"$ending")
@@ -64,7 +65,8 @@ end_program() {
   fi
   # The Unix process follows within a second or so.
   started=$SECONDS
-  while kill -0 "$game_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$(within 30)" ]; do
+  limit=$(within 30)
+  while kill -0 "$game_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$limit" ]; do
     sleep 0.1
   done
   if kill -0 "$game_pid" 2>/dev/null; then
@@ -90,7 +92,8 @@ run_game() {
   # The X window holds the client and the frame: equal edges left, right and
   # below, and the caption above. The window may be sized after it appears:
   # its size is read until it holds the client, for at most 30 s.
-  local geometry width height border_x border_y edge caption started=$SECONDS
+  local geometry width height border_x border_y edge caption started=$SECONDS limit
+  limit=$(within 30)
   while :; do
     geometry=$(xdotool getwindowgeometry "$window")
     width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x[0-9]*.*/\1/p')
@@ -101,7 +104,7 @@ run_game() {
        [ "$caption" -ge 0 ] && [ "$caption" -le 40 ]; then
       break
     fi
-    if [ $((SECONDS - started)) -ge "$(within 30)" ]; then
+    if [ $((SECONDS - started)) -ge "$limit" ]; then
       echo "setting $rate: window ${width}x${height} does not hold a ${client_w}x${client_h} client" \
         "within $(said 30)"
       return 1
@@ -114,8 +117,9 @@ run_game() {
   # shows, for as long as the other waits on the game allow for loading.
   local text_max="" rest_max=""
   started=$SECONDS
-  while [ $((SECONDS - started)) -lt "$(within 90)" ]; do
-    bounded 30 import -window "$window" -crop "${client_w}x${client_h}+${edge}+$((caption + edge))" \
+  limit=$(within 90)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
+    timeout -k 5 30 import -window "$window" -crop "${client_w}x${client_h}+${edge}+$((caption + edge))" \
       +repage "$artifacts/$shot" || { echo "setting $rate: the window was not captured"; return 1; }
     text_max=$(convert "$artifacts/$shot" -crop "$((client_w / 8))x$((client_h / 20))+0+0" \
       -format '%[fx:maxima]' info:)

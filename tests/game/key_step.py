@@ -89,7 +89,9 @@ WALK_LIMIT = 120.0
 # the game's pace.
 FIGHT_LIMIT = 180.0
 # xdotool's own steps (activating the window, ending after its last key)
-# take a moment; one that takes this long is stuck.
+# take a moment; one that takes this long is stuck. The harness keeps time
+# for them after its deadline, so that a key held when the deadline comes is
+# still let go and the wait under way names itself.
 XDOTOOL_LIMIT = 10.0
 DEADLINE = float(os.environ["GAME_DEADLINE"]) if os.environ.get("GAME_DEADLINE") else None
 
@@ -104,7 +106,7 @@ def within(bound):
 def said(bound):
     """A wait's own bound as its message gives it, saying so when the
     deadline cut the wait short."""
-    cut = DEADLINE is not None and DEADLINE - time.time() <= 0.5
+    cut = DEADLINE is not None and DEADLINE - time.time() <= 1.0
     return f"{bound:.0f} s" + (" (cut short: the test's time limit is near)" if cut else "")
 
 
@@ -282,7 +284,7 @@ class Keys:
         try:
             subprocess.run(["xdotool", "windowactivate", "--sync", window],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=within(XDOTOOL_LIMIT))
+                           timeout=XDOTOOL_LIMIT)
         except subprocess.TimeoutExpired:
             pass
         self.process = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True)
@@ -294,11 +296,11 @@ class Keys:
     def close(self):
         self.process.stdin.close()
         try:
-            status = self.process.wait(timeout=within(XDOTOOL_LIMIT))
+            status = self.process.wait(timeout=XDOTOOL_LIMIT)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-            raise SystemExit(f"key_step: xdotool did not end within {said(XDOTOOL_LIMIT)} of its last key")
+            raise SystemExit(f"key_step: xdotool did not end within {XDOTOOL_LIMIT:.0f} s of its last key")
         if status != 0:
             raise SystemExit("key_step: xdotool failed")
 
