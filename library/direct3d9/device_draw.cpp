@@ -164,16 +164,19 @@ float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; 
 
 }  // namespace
 
-// Every quad the device draws, whatever the path, takes a whole corner as a
-// pixel centre carrying a texel edge, as the software triangles do, so that
-// it covers and samples the pixels and texels those do. A pixel centre then
-// falls exactly on a texel edge, or on the quad's own edge, wherever the
-// software's does, and the device's rounding could put it on either side.
-// Moving every corner the same small step up and left puts such a centre a
-// little below and right of the edge: the side the software takes for an
-// upright picture. (A centre on an edge that runs down-right at 45 degrees
-// stays on it, the move running along that edge; the device's own rule
-// settles it.)
+// The free four-corner draws (with or without a blend graph) and the thick
+// line's strip take a whole corner as a pixel centre carrying a texel edge,
+// as the software triangles do, so that they cover and sample the pixels and
+// texels those do. A pixel centre then falls exactly on a texel edge, or on
+// the quad's own edge, wherever the software's does, and the device's
+// rounding could put it on either side. Moving every corner the same small
+// step up and left puts such a centre a little below and right of the edge:
+// the side the software takes for an upright picture. (A centre on an edge
+// that runs down-right at 45 degrees stays on it, the move running along that
+// edge; the device's own rule settles it.)
+// The plain and stretched draws, and a four-corner draw whose corners make an
+// upright rectangle (drawn stretched), keep out of this rule: their corners go
+// on pixel edges, half a pixel up and left of the given point, with no step.
 // The step is 1/128 pixel, the middle of the steps that draw the same
 // pictures here (Wine's Direct3D on Mesa, which keeps positions to 1/256
 // pixel): every step from 1/256 to 1/64 does. A smaller one falls below the

@@ -15,8 +15,9 @@ int PutGraphByDevice(const DeviceGraph& graph, int x, int y, float xf, float yf,
 int PutGraphStretchedByDevice(int x1, int y1, int x2, int y2, float x1f, float y1f, float x2f,
                               float y2f, const DeviceGraph& graph, int transFlag, int integerCorners);
 // Where the device puts a quad's corner given as a pixel centre carrying a
-// texel edge, as the software triangles take it: every quad the device draws
-// places its corners so, the thick line's strip among them.
+// texel edge, as the software triangles take it: the free four-corner draws
+// and the thick line's strip place their corners so; the plain and stretched
+// draws put theirs on pixel edges instead.
 struct QuadCorner {
   float x, y;
 };

@@ -172,7 +172,7 @@ int PaintThickLine(ColorCode color, int x1, int y1, int x2, int y2, int thicknes
   if (HardwareOn()) {
     // One triangle strip through the ring's corners 1, 2, 4, 3: the
     // truncated corners that the software triangles take, each a pixel
-    // centre placed as the device places every quad's, so that both draw
+    // centre placed as the device places a free quad's, so that both draw
     // the line in one place.
     int r = 0, g = 0, b = 0;
     SplitColorCode(color, &r, &g, &b);

@@ -3,13 +3,47 @@
 # artifacts and work, edits "$work/data/debug.ini" after game_prepare, then
 # calls game_start, the walks and presses below, shot and game_stop;
 # game_output holds the game's standard output (UTF-8) afterwards.
+# GAME_TIME_LIMIT is the test's time limit in seconds: every wait here and in
+# key_step.py ends before it, so that a wait that runs out names what it
+# waited for instead of the test being killed mid-wait.
 title="Moonlitcairn ver 1.00"
 harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 game_pid=""
+# Time kept after the deadline for a key held at it to be let go and a
+# capture under way to end (xdotool and import are given 10 s and 30 s
+# whatever the deadline), a failure's report and the clean-up.
+stop_margin=45
+: "${GAME_TIME_LIMIT:?set to the time limit of the test in seconds}"
+GAME_DEADLINE=$((EPOCHSECONDS + GAME_TIME_LIMIT - stop_margin))
+export GAME_DEADLINE
+# SECONDS, cut to the time left before the deadline.
+within() {
+  local left=$((GAME_DEADLINE - EPOCHSECONDS))
+  [ "$left" -gt 0 ] || left=0
+  echo $(($1 < left ? $1 : left))
+}
+# A wait's own bound as its message gives it, saying so when the deadline cut
+# the wait short.
+said() {
+  if [ $((GAME_DEADLINE - EPOCHSECONDS)) -le 1 ]; then
+    echo "$1 s (cut short: the test's time limit is near)"
+  else
+    echo "$1 s"
+  fi
+}
+# Runs a command for at most SECONDS (cut to the deadline); 124 when it ran
+# out.
+bounded() {
+  local bound
+  bound=$(within "$1")
+  shift
+  [ "$bound" -gt 0 ] || return 124
+  timeout -k 5 "$bound" "$@"
+}
 
 # Copies the data and the executable with its libraries into the work folder.
 game_prepare() {
-  "$wine_run" --state "$state" -- cmd /c exit 0 >/dev/null 2>&1 || true
+  bounded 120 "$wine_run" --state "$state" -- cmd /c exit 0 >/dev/null 2>&1 || true
   if [ -z "${DISPLAY:-}" ]; then
     DISPLAY=$(cat "$state/xvfb.display")
   fi
@@ -21,7 +55,7 @@ game_prepare() {
   cp "$game" "$work/bin/Moonlitcairn.exe"
   cp "$(dirname "$game")"/*.dll "$work/bin/"
   # The characters of the cell text, as the game's font draws them.
-  "$wine_run" --state "$state" --capture -- "$CELL_TEXT_GLYPHS" "cell_text_glyphs $$" \
+  bounded 60 "$wine_run" --state "$state" --capture -- "$CELL_TEXT_GLYPHS" "cell_text_glyphs $$" \
     > "$work/glyphs.txt" 2>&1 || { cat "$work/glyphs.txt"; echo "the cell text's glyphs were not drawn"; exit 1; }
 }
 
@@ -35,13 +69,15 @@ game_start() {
   "$wine_run" --state "$state" --capture -- ./Moonlitcairn.exe > game_out.txt 2>&1 &
   game_pid=$!
   window=""
-  for _ in $(seq 1 300); do
+  local bound=60 limit started=$SECONDS
+  limit=$(within $bound)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
     window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before its window appeared"; exit 1; }
     sleep 0.1
   done
-  [ -n "$window" ] || { echo "no game window"; exit 1; }
+  [ -n "$window" ] || fail "no game window within $(said $bound)"
   local geometry width height
   geometry=$(xdotool getwindowgeometry "$window")
   width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x[0-9]*.*/\1/p')
@@ -51,14 +87,19 @@ game_start() {
 }
 
 # The game's 320 x 240 client area, saved as a picture.
-shot() { import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1"; }
+shot() {
+  timeout -k 5 30 import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1" ||
+    fail "the window was not captured within 30 s"
+}
 
 # Keys are pressed as a person presses them: the game runs at the display's
 # 60 frames a second, so a 100 ms press is seen by 6 frames and repeats only
 # when held for 30. What the press did is waited on by its caller.
 press() {
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" || true
-  xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1"
+  timeout -k 5 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 ||
+    timeout -k 5 10 xdotool windowfocus "$window" || true
+  timeout -k 5 10 xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1" ||
+    fail "pressing $1: xdotool did not end within 10 s"
 }
 # Waits until the game's client area shows CONDITION (see key_step.py: battle,
 # no-battle, info, or blue or not-blue and points X,Y), at most SECONDS;
@@ -68,7 +109,7 @@ wait_for() {
   local bound=$1 what=$2
   shift 2
   key_step wait "$edge" "$(client_top)" "$bound" "$@" >/dev/null 2>&1 ||
-    fail "$what was not seen within $bound s"
+    fail "$what was not seen within $(said "$bound")"
 }
 # Waits until the map is shown and its fade-in has ended, when the game takes
 # keys: the view below the counters is no longer black and is equally bright
@@ -76,8 +117,9 @@ wait_for() {
 # every frame; the walkers change it by a few thousandths). On a busy machine
 # the game can take many seconds to load, and keys pressed before are lost.
 game_wait_shown() {
-  local level last=-100 change steady=0 started=$SECONDS
-  while [ $((SECONDS - started)) -lt 90 ]; do
+  local level last=-100 change steady=0 started=$SECONDS bound=90 limit
+  limit=$(within $bound)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
     shot "$work/shown.png"
     level=$(convert "$work/shown.png" -crop 320x216+0+24 -format '%[fx:round(1000*mean)]' info:)
     change=$((level - last))
@@ -93,7 +135,7 @@ game_wait_shown() {
     last=$level
     sleep 0.33
   done
-  fail "the map was not shown within 90 s (view brightness ${level:-none}/1000)"
+  fail "the map was not shown within $(said $bound) (view brightness ${level:-none}/1000)"
 }
 # Where the windows show their bodies (the skin's blue): a script window, the
 # camp (the camp menu at its lower right and the party window at its lower
@@ -148,12 +190,13 @@ walk_onto() {
 # Waits until the cell text shows the player on cell X,Y (a new map), at
 # most SECONDS.
 wait_cell() {
-  local started=$SECONDS out
-  while [ $((SECONDS - started)) -lt "$3" ]; do
+  local started=$SECONDS out limit
+  limit=$(within "$3")
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
     out=$(key_step cell "$edge" "$(client_top)" "$work/glyphs.txt" 2>&1) && [ "$out" = "$1 $2" ] && return 0
     sleep 0.2
   done
-  fail "the player was not shown on $1,$2 within $3 s (${out:-nothing read})"
+  fail "the player was not shown on $1,$2 within $(said "$3") (${out:-nothing read})"
 }
 # One step toward KEY, to the neighbouring cell.
 step() {
@@ -198,22 +241,41 @@ fight() {
   echo "fight: $out"
 }
 
-# Notes whether an error box is up, closes the game and collects its output;
-# fails when it did not end with code 0.
+# Fails when an error box is up (naming its text); otherwise closes the game
+# as its close box would, waits for it to end and collects its output; fails
+# when it did not end with code 0. The code is the one Windows keeps for the
+# process: Wine's server kills the Unix process a program leaves behind about
+# half a second after its last thread ended, and the shell then sees 137
+# whatever the program returned.
 game_stop() {
-  error_box=$(xdotool search --name "^ERROR\$" 2>/dev/null | head -n 1 || true)
-  "$wine_run" --state "$state" -- "$probe" --close "$title"
-  for _ in $(seq 1 300); do
-    kill -0 "$game_pid" 2>/dev/null || break
+  local box ending code status=0 bound=60 started limit
+  if ! kill -0 "$game_pid" 2>/dev/null; then
+    wait "$game_pid" || status=$?
+    game_pid=""
+    fail "the game ended before it was closed (status $status)"
+  fi
+  if xdotool search --name "^ERROR\$" >/dev/null 2>&1; then
+    box=$(bounded 30 "$wine_run" --state "$state" --capture -- "$probe" --close-box ERROR 2>&1 |
+      iconv -f CP932 -t UTF-8 -c) || true
+    fail "an error box was shown: ${box:-its text not read}"
+  fi
+  ending=$(bounded $bound "$wine_run" --state "$state" --capture -- "$probe" --end "$title" 2>&1) || true
+  code=$(sed -n 's/^exit \(-\?[0-9]*\).*/\1/p' <<<"$ending")
+  [ -n "$code" ] || fail "the game did not end within $(said $bound) of its window's closing (${ending:-no answer})"
+  # The Unix process follows within a second or so.
+  started=$SECONDS
+  limit=$(within 30)
+  while kill -0 "$game_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$limit" ]; do
     sleep 0.1
   done
-  local status=0
+  kill -0 "$game_pid" 2>/dev/null && fail "Wine did not end the game's process within $(said 30) of its end"
   wait "$game_pid" || status=$?
   game_pid=""
   trap - EXIT
   game_output=$(tr -d '\r' < game_out.txt | iconv -f CP932 -t UTF-8 -c)
-  [ "$status" -eq 0 ] || fail "exit code $status"
-  [ -z "$error_box" ] || fail "an error box was shown"
+  [ "$code" -eq 0 ] || fail "exit code $code"
+  [ "$status" -eq 0 ] || [ "$status" -eq 137 ] ||
+    fail "the game's exit code was 0 but its run ended with status $status"
 }
 
 fail() { echo "$1"; echo "${game_output:-$(tr -d '\r' < "$work/bin/game_out.txt" | iconv -f CP932 -t UTF-8 -c)}" | tail -n 60; exit 1; }

@@ -32,8 +32,9 @@ cell
 from=$cell_x
 # One process holds the key, so that no start-up of another on a busy machine
 # lengthens the second; the last step is waited out.
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool keydown --window "$window" Right sleep 1.0 keyup --window "$window" Right
+timeout -k 5 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+timeout -k 5 10 xdotool keydown --window "$window" Right sleep 1.0 keyup --window "$window" Right ||
+  fail "holding Right: xdotool did not end within 10 s"
 settle
 cell
 walked=$((cell_x - from))

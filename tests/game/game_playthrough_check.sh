@@ -7,10 +7,12 @@
 # random battle comes up and win it, and look through the camp menu. Every
 # step keeps a frame as an artefact, and a contact sheet of them is written
 # for people to look at. The run must end with exit code 0 and without an
-# "ERROR" box, and the library's memory dump at shut-down must list no block.
-#   game_playthrough_check.sh WINE_RUN WINE_STATE GAME_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR
+# "ERROR" box. With "memory-dump", the game given keeps the library's log (the
+# game as it ships writes none), and the memory dump written at shut-down must
+# list no block.
+#   game_playthrough_check.sh WINE_RUN WINE_STATE GAME_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR [memory-dump]
 set -euo pipefail
-wine_run=$1 state=$2 game=$3 probe=$4 data=$5 artifacts=$6 work=$7
+wine_run=$1 state=$2 game=$3 probe=$4 data=$5 artifacts=$6 work=$7 memory_dump=${8:-}
 . "$(dirname "$0")/game_harness.sh"
 game_prepare
 # Members strong enough that every hit fells an enemy, with fast gauges, so
@@ -199,11 +201,17 @@ expect '^エンカウント' "no random battle on the field"
 expect '^PopMode 4 → 1$' "a battle did not end back on the field"
 expect '^lua_ChangeMap$' "the village was not left"
 expect '^PushMode 3$' "the camp did not open"
-# The entry run here keeps the library's log: its memory dump at shut-down
-# (the last one in the log) lists no block left behind.
-[ -f "$work/bin/Log.txt" ] || fail "the library wrote no log"
-dump=$(tr -d '\r' < "$work/bin/Log.txt" | iconv -f CP932 -t UTF-8 -c |
-  awk '/Alloc memory dump$/ { text = ""; seen = 1 } seen { text = text $0 "\n" } END { printf "%s", text }')
-[ -n "$dump" ] || fail "no memory dump at shut-down"
-echo "$dump" | grep -q 'Total size:0(0.000kb)  Alloc num:0$' || { echo "$dump" | head -n 40; fail "blocks were left at shut-down"; }
+if [ "$memory_dump" = memory-dump ]; then
+  # The memory dump at shut-down (the last one in the log) lists no block
+  # left behind.
+  [ -f "$work/bin/Log.txt" ] || fail "the library wrote no log"
+  dump=$(tr -d '\r' < "$work/bin/Log.txt" | iconv -f CP932 -t UTF-8 -c |
+    awk '/Alloc memory dump$/ { text = ""; seen = 1 } seen { text = text $0 "\n" } END { printf "%s", text }')
+  [ -n "$dump" ] || fail "no memory dump at shut-down"
+  echo "$dump" | grep -q 'Total size:0(0.000kb)  Alloc num:0$' || { echo "$dump" | head -n 40; fail "blocks were left at shut-down"; }
+  echo "the memory dump at shut-down lists no block"
+else
+  # The game as it ships keeps no log.
+  [ ! -e "$work/bin/Log.txt" ] || fail "the game wrote a log"
+fi
 echo "played through: $shots frames, contact sheet $artifacts/playthrough_contact_sheet.png"

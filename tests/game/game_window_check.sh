@@ -9,7 +9,7 @@
 set -euo pipefail
 wine_run=$1 state=$2 game=$3 noversion=$4 probe=$5 data=$6 artifacts=$7 work=$8 icon=$9
 . "$(dirname "$0")/game_harness.sh"
-"$wine_run" --state "$state" -- cmd /c exit 0 >/dev/null 2>&1 || true
+bounded 120 "$wine_run" --state "$state" -- cmd /c exit 0 >/dev/null 2>&1 || true
 if [ -z "${DISPLAY:-}" ]; then
   DISPLAY=$(cat "$state/xvfb.display")
 fi
@@ -33,32 +33,52 @@ trap cleanup EXIT
 
 # Waits until a window with the exact name exists; prints its id.
 find_window() {
-  local name=$1 window=""
-  for _ in $(seq 1 300); do
+  local name=$1 window="" bound=60 started=$SECONDS limit
+  limit=$(within $bound)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
     window=$(xdotool search --name "^$name\$" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && { echo "$window"; return 0; }
     kill -0 "$game_pid" 2>/dev/null || { echo "the program ended before its window appeared" >&2; return 1; }
     sleep 0.1
   done
-  echo "no window named $name" >&2
+  echo "no window named $name within $(said $bound)" >&2
   return 1
 }
 
-# Waits for the program to end and sets exit_status (-1 reaches us as 255).
-# Not run in a subshell: only this shell can wait for its child.
+# Closes the window NAME as its close box would (or, with --end-box, the
+# message box with that caption, whose text goes to box_text) and sets
+# exit_status to the program's exit code as Windows keeps it: Wine's server
+# kills the Unix process a program leaves behind about half a second after
+# its last thread ended, and the shell then sees 137 whatever the program
+# returned. Not run in a subshell: only this shell can wait for its child.
 exit_status=""
-wait_exit() {
-  for _ in $(seq 1 300); do
-    kill -0 "$game_pid" 2>/dev/null || break
+box_text=""
+end_program() {
+  local ending status=0 bound=60 started limit
+  ending=$(bounded $bound "$wine_run" --state "$state" --capture -- "$probe" "${2:---end}" "$1" 2>&1 |
+    tr -d '\r')
+  exit_status=$(sed -n 's/^exit \(-\?[0-9]*\).*/\1/p' <<<"$ending")
+  box_text=$(sed '/^exit -\?[0-9]*$/d' <<<"$ending" | iconv -f CP932 -t UTF-8 -c)
+  if [ -z "$exit_status" ]; then
+    echo "the program did not end within $(said $bound) of closing '$1' (${ending:-no answer})" >&2
+    return 1
+  fi
+  # The Unix process follows within a second or so.
+  started=$SECONDS
+  limit=$(within 30)
+  while kill -0 "$game_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$limit" ]; do
     sleep 0.1
   done
   if kill -0 "$game_pid" 2>/dev/null; then
-    echo "the program did not end" >&2
+    echo "Wine did not end the program's process within $(said 30) of its end" >&2
     return 1
   fi
-  exit_status=0
-  wait "$game_pid" || exit_status=$?
+  wait "$game_pid" || status=$?
   game_pid=""
+  if [ "$status" -ne $((exit_status & 255)) ] && [ "$status" -ne 137 ]; then
+    echo "the program's exit code was $exit_status but its run ended with status $status" >&2
+    return 1
+  fi
 }
 
 # One run at a window scale setting: client width and height expected.
@@ -72,7 +92,8 @@ run_game() {
   # The X window holds the client and the frame: equal edges left, right and
   # below, and the caption above. The window may be sized after it appears:
   # its size is read until it holds the client, for at most 30 s.
-  local geometry width height border_x border_y edge caption started=$SECONDS
+  local geometry width height border_x border_y edge caption started=$SECONDS limit
+  limit=$(within 30)
   while :; do
     geometry=$(xdotool getwindowgeometry "$window")
     width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x[0-9]*.*/\1/p')
@@ -83,8 +104,9 @@ run_game() {
        [ "$caption" -ge 0 ] && [ "$caption" -le 40 ]; then
       break
     fi
-    if [ $((SECONDS - started)) -ge 30 ]; then
-      echo "setting $rate: window ${width}x${height} does not hold a ${client_w}x${client_h} client"
+    if [ $((SECONDS - started)) -ge "$limit" ]; then
+      echo "setting $rate: window ${width}x${height} does not hold a ${client_w}x${client_h} client" \
+        "within $(said 30)"
       return 1
     fi
     sleep 0.2
@@ -93,11 +115,12 @@ run_game() {
   # empty field below it black. The game loads its pictures before the first
   # frame, which takes many seconds on a busy machine: captured until it
   # shows, for as long as the other waits on the game allow for loading.
-  local text_max rest_max
+  local text_max="" rest_max=""
   started=$SECONDS
-  while [ $((SECONDS - started)) -lt 90 ]; do
-    import -window "$window" -crop "${client_w}x${client_h}+${edge}+$((caption + edge))" +repage \
-      "$artifacts/$shot"
+  limit=$(within 90)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
+    timeout -k 5 30 import -window "$window" -crop "${client_w}x${client_h}+${edge}+$((caption + edge))" \
+      +repage "$artifacts/$shot" || { echo "setting $rate: the window was not captured"; return 1; }
     text_max=$(convert "$artifacts/$shot" -crop "$((client_w / 8))x$((client_h / 20))+0+0" \
       -format '%[fx:maxima]' info:)
     rest_max=$(convert "$artifacts/$shot" -crop "${client_w}x$((client_h / 2))+0+$((client_h / 2))" \
@@ -106,7 +129,8 @@ run_game() {
     sleep 0.5
   done
   if [ "$text_max" != "1" ] || [ "$rest_max" != "0" ]; then
-    echo "setting $rate: no rate text over a black screen (text $text_max, rest $rest_max)"
+    echo "setting $rate: no rate text over a black screen within $(said 90)" \
+      "(text $text_max, rest $rest_max)"
     return 1
   fi
   # The 32 x 32 icon that Wine gives the X window (ARGB words after its
@@ -121,8 +145,7 @@ run_game() {
     echo "setting $rate: the window does not show the game's icon"
     return 1
   fi
-  "$wine_run" --state "$state" -- "$probe" --close "$title"
-  wait_exit
+  end_program "$title"
   if [ "$exit_status" -ne 0 ]; then
     echo "setting $rate: exit code $exit_status, expected 0"
     cat game_out.txt
@@ -155,8 +178,7 @@ height=$(echo "$geometry" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
 edge=$(((width - 320) / 2))
 caption=$((height - 240 - 2 * edge))
 game_wait_shown
-"$wine_run" --state "$state" -- "$probe" --close "$title"
-wait_exit
+end_program "$title"
 wait "$console_pid" || { echo "console not read"; cat console.txt; exit 1; }
 if [ "$exit_status" -ne 0 ]; then
   echo "with the console: exit code $exit_status, expected 0"
@@ -184,14 +206,13 @@ if xdotool search --name "^Moonlitcairn" >/dev/null 2>&1; then
   echo "a game window opened without a version"
   exit 1
 fi
-text=$("$wine_run" --state "$state" --capture -- "$probe" --close-box ERROR | iconv -f CP932 -t UTF-8)
-if [ "$text" != "バージョン番号取得失敗" ]; then
-  echo "error box text '$text'"
+end_program ERROR --end-box
+if [ "$box_text" != "バージョン番号取得失敗" ]; then
+  echo "error box text '$box_text'"
   exit 1
 fi
-wait_exit
-if [ "$exit_status" -ne 255 ]; then
-  echo "exit code $exit_status without a version, expected -1 (255)"
+if [ "$exit_status" -ne -1 ]; then
+  echo "exit code $exit_status without a version, expected -1"
   exit 1
 fi
 trap - EXIT

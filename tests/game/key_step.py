@@ -47,9 +47,12 @@ was sent to, a window changed), and is let go at once. Each wait is bounded.
 LEFT and TOP place the game's 320 x 240 client area in the window. The view
 is the client area below the frame-rate text (rows 24 to 239). GLYPHS is the
 output of cell_text_glyphs: the characters of the cell text as the game's
-font draws them.
+font draws them. GAME_DEADLINE, when set, is the time (seconds since the
+epoch) by which every wait here gives up, so that a wait cut short by the
+test's time limit still says what it waited for.
 """
 import ctypes
+import os
 import re
 import subprocess
 import sys
@@ -78,6 +81,33 @@ INFO_BOX = (48, 5, 252, 25)
 WALK_STALL = 15.0
 # The cell text gone this long: the field has given way to another screen.
 FIELD_GONE = 1.0
+# A walk that keeps finding new cells this long has gone past its end (the
+# field wraps round): the walks sent are under 20 cells, 5 s at the game's
+# pace, and a busy machine runs the game several times slower.
+WALK_LIMIT = 120.0
+# A battle drawn with fast gauges and strong members ends within a minute at
+# the game's pace.
+FIGHT_LIMIT = 180.0
+# xdotool's own steps (activating the window, ending after its last key)
+# take a moment; one that takes this long is stuck. The harness keeps time
+# for them after its deadline, so that a key held when the deadline comes is
+# still let go and the wait under way names itself.
+XDOTOOL_LIMIT = 10.0
+DEADLINE = float(os.environ["GAME_DEADLINE"]) if os.environ.get("GAME_DEADLINE") else None
+
+
+def within(bound):
+    """The bound, cut to the time left before the test's deadline."""
+    if DEADLINE is None:
+        return bound
+    return max(0.0, min(bound, DEADLINE - time.time()))
+
+
+def said(bound):
+    """A wait's own bound as its message gives it, saying so when the
+    deadline cut the wait short."""
+    cut = DEADLINE is not None and DEADLINE - time.time() <= 1.0
+    return f"{bound:.0f} s" + (" (cut short: the test's time limit is near)" if cut else "")
 
 
 class XImage(ctypes.Structure):
@@ -249,8 +279,14 @@ class Keys:
 
     def __init__(self, window):
         self.window = window
-        subprocess.run(["xdotool", "windowactivate", "--sync", window],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The keys go to the window named; activating it only helps, so one
+        # that does not answer is left to the keys.
+        try:
+            subprocess.run(["xdotool", "windowactivate", "--sync", window],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=XDOTOOL_LIMIT)
+        except subprocess.TimeoutExpired:
+            pass
         self.process = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True)
 
     def send(self, direction, name):
@@ -259,13 +295,20 @@ class Keys:
 
     def close(self):
         self.process.stdin.close()
-        if self.process.wait() != 0:
+        try:
+            status = self.process.wait(timeout=XDOTOOL_LIMIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise SystemExit(f"key_step: xdotool did not end within {XDOTOOL_LIMIT:.0f} s of its last key")
+        if status != 0:
             raise SystemExit("key_step: xdotool failed")
 
 
 def hold_until(window, name, done, bound):
     """Holds the key until done() is true, at most bound seconds; True when it
     was, with how long the key was held in ms."""
+    bound = within(bound)
     keys = Keys(window)
     keys.send("keydown", name)
     started = time.monotonic()
@@ -284,6 +327,7 @@ def hold_until(window, name, done, bound):
 def stand_still(window, left, top, part, bound=10.0):
     """Waits until part(picture) is the same in two pictures SETTLE_GAP
     apart, or, for the view, differs in fewer than MOVED_SHARE of its rows."""
+    bound = within(bound)
     started = time.monotonic()
     last = part(grab(window, left, top))
     while time.monotonic() - started < bound:
@@ -300,13 +344,14 @@ def settle(window, left, top, bound=10.0):
 
 
 def cell(window, left, top, glyphs, bound=10.0):
+    left_for = within(bound)
     started = time.monotonic()
-    while time.monotonic() - started < bound:
+    while time.monotonic() - started < left_for:
         at = read_cell(grab(window, left, top), glyphs)
         if at is not None:
             return at
         time.sleep(SETTLE_GAP)
-    raise SystemExit(f"key_step: no cell text readable within {bound:.0f} s")
+    raise SystemExit(f"key_step: no cell text readable within {said(bound)}")
 
 
 def walk(window, name, left, top, glyphs, target, onto=False):
@@ -340,11 +385,14 @@ def walk(window, name, left, top, glyphs, target, onto=False):
             return True
         return False
 
-    _, held = hold_until(window, name, reached, 600.0)
+    _, held = hold_until(window, name, reached, WALK_LIMIT)
     x, y = state["last"]
     if state["end"] == "gone":
         print(f"left the field at {x} {y}")
         sys.exit(2)
+    if state["end"] is None:
+        raise SystemExit(f"key_step: the walk {name} from {start[0]},{start[1]} toward "
+                         f"{target[0]},{target[1]} was still at {x},{y} after {said(WALK_LIMIT)}")
     why = f" (no new cell for {WALK_STALL:.0f} s)" if state["end"] == "stalled" else ""
     if onto:
         if state["end"] != "arrived":
@@ -353,7 +401,7 @@ def walk(window, name, left, top, glyphs, target, onto=False):
         print(f"onto {x} {y} ({name} held {held} ms from {start[0]},{start[1]})")
         return
     if not settle(window, left, top):
-        raise SystemExit("key_step: the view did not stand still within 10 s")
+        raise SystemExit(f"key_step: the view did not stand still within {said(10)}")
     try:
         at = cell(window, left, top, glyphs)
     except SystemExit:
@@ -373,7 +421,7 @@ def face(window, name, left, top):
     if not turned:
         raise SystemExit(f"key_step: the player did not turn {name} ({name} held {held} ms)")
     if not settle(window, left, top):
-        raise SystemExit("key_step: the view did not stand still within 10 s")
+        raise SystemExit(f"key_step: the view did not stand still within {said(10)}")
     print(f"turned ({name} held {held} ms)")
 
 
@@ -384,7 +432,7 @@ def press(window, name, left, top, rectangle):
     if not changed:
         raise SystemExit(f"key_step: {name} changed nothing in {rectangle} ({name} held {held} ms)")
     if not stand_still(window, left, top, part):
-        raise SystemExit(f"key_step: {rectangle} did not stand still within 10 s of {name}")
+        raise SystemExit(f"key_step: {rectangle} did not stand still within {said(10)} of {name}")
     print(f"changed ({name} held {held} ms)")
 
 
@@ -446,22 +494,24 @@ def condition(words):
 
 
 def wait(window, left, top, bound, test):
+    left_for = within(bound)
     started = time.monotonic()
-    while time.monotonic() - started < bound:
+    while time.monotonic() - started < left_for:
         if test(grab(window, left, top)):
             return True
         time.sleep(SETTLE_GAP / 2)
     return False
 
 
-def fight(window, left, top, bound=300.0):
+def fight(window, left, top, bound=FIGHT_LIMIT):
     """X for every member's command and target until the battle is won, then
     X for each of the victory's pages, each held until the page changes, so
     that no X is left over for what follows the battle."""
+    left_for = within(bound)
     started = time.monotonic()
     presses = 0
     info = lambda picture: picture.region(*INFO_BOX)
-    while time.monotonic() - started < bound:
+    while time.monotonic() - started < left_for:
         picture = grab(window, left, top)
         if not in_battle(picture):
             print(f"the battle ended after {presses} presses of X")
@@ -474,14 +524,14 @@ def fight(window, left, top, bound=300.0):
             hold_until(window, "x", lambda: False, 0.1)
             time.sleep(0.1)
         presses += 1
-    raise SystemExit(f"key_step: the battle did not end within {bound:.0f} s ({presses} presses)")
+    raise SystemExit(f"key_step: the battle did not end within {said(bound)} ({presses} presses)")
 
 
 def main(arguments):
     command, rest = (arguments[0], arguments[1:]) if arguments else ("", [])
     if command == "settle" and len(rest) == 3:
         if not settle(rest[0], int(rest[1]), int(rest[2])):
-            raise SystemExit("key_step: the view did not stand still within 10 s")
+            raise SystemExit(f"key_step: the view did not stand still within {said(10)}")
     elif command == "cell" and len(rest) == 4:
         x, y = cell(rest[0], int(rest[1]), int(rest[2]), load_glyphs(rest[3]))
         print(f"{x} {y}")
@@ -489,8 +539,9 @@ def main(arguments):
         walk(rest[0], rest[1], int(rest[2]), int(rest[3]), load_glyphs(rest[4]),
              (int(rest[5]), int(rest[6])), onto=len(rest) == 8)
     elif command == "wait" and len(rest) >= 5:
-        if not wait(rest[0], int(rest[1]), int(rest[2]), float(rest[3]), condition(rest[4:])):
-            raise SystemExit(f"key_step: not seen within {rest[3]} s")
+        bound = float(rest[3])
+        if not wait(rest[0], int(rest[1]), int(rest[2]), bound, condition(rest[4:])):
+            raise SystemExit(f"key_step: not seen within {said(bound)}")
     elif command == "save" and len(rest) == 8:
         rectangle = tuple(int(v) for v in rest[3:7])
         with open(rest[7], "wb") as kept:

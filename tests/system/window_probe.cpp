@@ -5,7 +5,9 @@
 // "window_probe --end TITLE" does the same, waits for the window's program to
 // end and prints "exit N", N the program's exit code as Windows keeps it;
 // "window_probe --close-box CAPTION" prints the text of the message box with
-// that caption and closes it; "window_probe --console-text TITLE" waits until
+// that caption and closes it; "window_probe --end-box CAPTION" does the same,
+// then waits for the box's program to end and prints "exit N" on a line of
+// its own; "window_probe --console-text TITLE" waits until
 // the program whose window that is has ended, then prints the lines of its
 // console (kept alive by this attachment after the program let it go);
 // "window_probe --draw TITLE" keeps the library's default renderer choice
@@ -23,6 +25,18 @@ namespace {
 
 constexpr int kLoopLimitMilliseconds = 120000;
 constexpr int kTimedOut = 2;
+
+// The program's exit code as the system keeps it, once it has ended; false
+// when it has not ended within the loop limit.
+bool WaitForExitCode(HANDLE process, DWORD* code) {
+  return WaitForSingleObject(process, kLoopLimitMilliseconds) == WAIT_OBJECT_0 &&
+         GetExitCodeProcess(process, code);
+}
+
+void PrintExitCode(DWORD code) {
+  printf("exit %ld\n", static_cast<long>(static_cast<LONG>(code)));
+  fflush(stdout);
+}
 
 int CloseWindowTitled(const char* title) {
   // The class name is the title.
@@ -45,24 +59,36 @@ int EndWindowTitled(const char* title) {
   if (!process) return 4;
   PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   DWORD code = 0;
-  const bool ended = WaitForSingleObject(process, kLoopLimitMilliseconds) == WAIT_OBJECT_0 &&
-                     GetExitCodeProcess(process, &code);
+  const bool ended = WaitForExitCode(process, &code);
   CloseHandle(process);
   if (!ended) return 5;
-  printf("exit %ld\n", static_cast<long>(static_cast<LONG>(code)));
-  fflush(stdout);
+  PrintExitCode(code);
   return 0;
 }
 
-int CloseMessageBox(const char* caption) {
+int CloseMessageBox(const char* caption, bool waitForEnd) {
   HWND box = FindWindowA(nullptr, caption);
   if (!box) return 1;
+  HANDLE process = nullptr;
+  if (waitForEnd) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(box, &processId);
+    process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) return 4;
+  }
   char text[1024] = {};
   // A message box shows its text in the static control 0xFFFF.
   GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
   fputs(text, stdout);
   fflush(stdout);
   PostMessageA(box, WM_CLOSE, 0, 0);
+  if (!waitForEnd) return 0;
+  DWORD code = 0;
+  const bool ended = WaitForExitCode(process, &code);
+  CloseHandle(process);
+  if (!ended) return 5;
+  printf("\n");
+  PrintExitCode(code);
   return 0;
 }
 
@@ -104,7 +130,8 @@ int PrintConsoleText(const char* title) {
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--close") == 0) return CloseWindowTitled(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--end") == 0) return EndWindowTitled(argv[2]);
-  if (argc == 3 && strcmp(argv[1], "--close-box") == 0) return CloseMessageBox(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "--close-box") == 0) return CloseMessageBox(argv[2], false);
+  if (argc == 3 && strcmp(argv[1], "--end-box") == 0) return CloseMessageBox(argv[2], true);
   if (argc == 3 && strcmp(argv[1], "--console-text") == 0) return PrintConsoleText(argv[2]);
   const bool draw = argc == 3 && strcmp(argv[1], "--draw") == 0;
   if (argc != 2 && !draw) return 3;
