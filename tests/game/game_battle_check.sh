@@ -31,13 +31,13 @@ game_wait_shown
 shot "$artifacts/game_battle_back_on_field.png"
 game_stop
 out=$game_output
-echo "$out" | grep -q '^PushMode 4$' || fail "no battle started"
-echo "$out" | grep -q '^BGM再生 \[3\] 巻き戻し\[1\]$' || fail "no battle music"
-echo "$out" | grep -q 'コマンド入力' || fail "no member got the command menu"
-echo "$out" | grep -q '攻撃実行' || fail "no attack was chosen"
-echo "$out" | grep -q '^BGM再生 \[4\] 巻き戻し\[1\]$' || fail "no victory (its music never played)"
-echo "$out" | grep -q '^PopMode 4 → 1$' || fail "the battle did not end back on the field"
+grep -q '^PushMode 4$' <<<"$out" || fail "no battle started"
+grep -q '^BGM再生 \[3\] 巻き戻し\[1\]$' <<<"$out" || fail "no battle music"
+grep -q 'コマンド入力' <<<"$out" || fail "no member got the command menu"
+grep -q '攻撃実行' <<<"$out" || fail "no attack was chosen"
+grep -q '^BGM再生 \[4\] 巻き戻し\[1\]$' <<<"$out" || fail "no victory (its music never played)"
+grep -q '^PopMode 4 → 1$' <<<"$out" || fail "the battle did not end back on the field"
 # After the battle the map's music goes on where it stopped (no rewind).
-echo "$out" | sed -n '/^BGM再生 \[4\] 巻き戻し\[1\]$/,$p' | grep -q '巻き戻し\[0\]' ||
+sed -n '/^BGM再生 \[4\] 巻き戻し\[1\]$/,$p' <<<"$out" | grep '巻き戻し\[0\]' >/dev/null ||
   fail "the map's music was not resumed after the battle"
 echo "battle won: $(echo "$out" | grep -c '攻撃実行') attacks chosen, $(echo "$out" | grep -c 'のダメージ') hits; the map's music resumed"

@@ -67,7 +67,7 @@ press_on s not-blue $camp_at
 game_stop
 
 out=$game_output
-echo "$out" | grep -q '^BGM再生 \[4\] 巻き戻し\[1\]$' && fail "the battle was won, not lost"
+grep -q '^BGM再生 \[4\] 巻き戻し\[1\]$' <<<"$out" && fail "the battle was won, not lost"
 # In order: the guard asks, the battle starts, the blows fell the member
 # (they add up to its 19 HP), the battle ends back in the guard's event, and
 # the event shows and closes the guard's last words before it ends.

@@ -53,7 +53,7 @@ outside=$(compare -metric AE -extract 320x150+0+90 "$artifacts/game_field_before
   "$artifacts/game_message_over_field.png" null: 2>&1 || true)
 out=$game_output
 [ "$(echo "$out" | grep -c '^lua_ShowMessage$')" -eq 2 ] || fail "the villager did not show two pages"
-echo "$out" | grep -q '^lua_CloseMessage$' || fail "the message was not closed"
-echo "$out" | grep -q '^PopMode 2 → 1$' || fail "the event did not end back on the field"
+grep -q '^lua_CloseMessage$' <<<"$out" || fail "the message was not closed"
+grep -q '^PopMode 2 → 1$' <<<"$out" || fail "the event did not end back on the field"
 echo "message shown over the field: $changed window pixels changed, $outside outside it;" \
   "a second's walk went $walked cells"

@@ -182,7 +182,7 @@ montage "$frames"/*.png -tile 4x -geometry 320x240+4+4 \
   "$artifacts/playthrough_contact_sheet.png"
 
 out=$game_output
-expect() { echo "$out" | grep -q "$1" || fail "$2"; }
+expect() { grep -q "$1" <<<"$out" || fail "$2"; }
 [ "$(echo "$out" | grep -c '^lua_ShowMessage$')" -ge 2 ] || fail "the villager did not talk"
 expect '^lua_OpenStore$' "the item shop did not open"
 expect '^lua_GetTreasure$' "the chest was not opened"
@@ -192,11 +192,11 @@ expect '^BGM再生 \[4\] 巻き戻し\[1\]$' "the battle was not won"
 expect '^PopMode 4 → 2$' "the battle did not end back in the guard's event"
 # The guard's event goes on after its battle: its last words are shown and
 # closed before the event ends.
-echo "$out" | awk '/^PopMode 4 → 2$/ { battle = 1; next }
+awk '/^PopMode 4 → 2$/ { battle = 1; next }
   battle && /^lua_ShowMessage$/ { said = 1; next }
   battle && said && /^lua_CloseMessage$/ { closed = 1; next }
   battle && /^PopMode 2 → 1$/ { exit !(said && closed) }
-  END { if (!battle) exit 1 }' || fail "the guard's event did not go on after its battle"
+  END { if (!battle) exit 1 }' <<<"$out" || fail "the guard's event did not go on after its battle"
 expect '^エンカウント' "no random battle on the field"
 expect '^PopMode 4 → 1$' "a battle did not end back on the field"
 expect '^lua_ChangeMap$' "the village was not left"
@@ -208,7 +208,7 @@ if [ "$memory_dump" = memory-dump ]; then
   dump=$(tr -d '\r' < "$work/bin/Log.txt" | iconv -f CP932 -t UTF-8 -c |
     awk '/Alloc memory dump$/ { text = ""; seen = 1 } seen { text = text $0 "\n" } END { printf "%s", text }')
   [ -n "$dump" ] || fail "no memory dump at shut-down"
-  echo "$dump" | grep -q 'Total size:0(0.000kb)  Alloc num:0$' || { echo "$dump" | head -n 40; fail "blocks were left at shut-down"; }
+  grep -q 'Total size:0(0.000kb)  Alloc num:0$' <<<"$dump" || { head -n 40 <<<"$dump"; fail "blocks were left at shut-down"; }
   echo "the memory dump at shut-down lists no block"
 else
   # The game as it ships keeps no log.

@@ -21,6 +21,6 @@ trap 'DISPLAY=$display "$wine_run" --state "$state" --stop || true; kill "$xvfb_
 output=$(DISPLAY=$display "$wine_run" --state "$state" --capture -- "$test_exe" \
   --gtest_filter='DeviceSceneTest.*SixteenBit*' 2>&1) || status=$?
 echo "$output"
-echo "$output" | grep -q '^\[       OK \] DeviceSceneTest\.' ||
+grep -q '^\[       OK \] DeviceSceneTest\.' <<<"$output" ||
   { echo "the 16-bit case did not pass"; exit 1; }
 exit "${status:-0}"
