@@ -145,6 +145,15 @@ int GetOutputBufferFrequency(SoundOutputBuffer* buffer, int* hz) {
   return 0;
 }
 
+bool OutputBufferTakesFrequency(const SoundOutputBuffer* buffer, int hz) {
+  if (!buffer->valid) return false;
+  if (hz == 0 || IsSoftware(buffer)) return true;
+  int lowest = 0, highest = 0;
+  // A device whose range cannot be read could refuse any rate but its own.
+  if (GetDeviceFrequencyRange(&lowest, &highest) != 0) return false;
+  return hz >= lowest && hz <= highest;
+}
+
 int SetOutputBufferPan(SoundOutputBuffer* buffer, int pan) {
   if (!buffer->valid) return -1;
   if (IsSoftware(buffer)) {

@@ -51,6 +51,10 @@ int UnlockOutputBuffer(SoundOutputBuffer* buffer, void* first, int firstBytes, v
                        int secondBytes);
 int SetOutputBufferFrequency(SoundOutputBuffer* buffer, int hz);
 int GetOutputBufferFrequency(SoundOutputBuffer* buffer, int* hz);
+// Whether the buffer would play at hz, asked without setting it: 0 (the
+// data's own rate) always; a device buffer a rate within the device's range
+// for secondary buffers; a plain-memory buffer any rate.
+bool OutputBufferTakesFrequency(const SoundOutputBuffer* buffer, int hz);
 int SetOutputBufferPan(SoundOutputBuffer* buffer, int pan);
 int GetOutputBufferPan(SoundOutputBuffer* buffer, int* pan);
 int SetOutputBufferVolume(SoundOutputBuffer* buffer, int volume);
@@ -75,6 +79,9 @@ int LockDeviceBuffer(IDirectSoundBuffer* buffer, int offset, int size, void** fi
 int UnlockDeviceBuffer(IDirectSoundBuffer* buffer, void* first, int firstBytes, void* second,
                        int secondBytes);
 void SetDeviceBufferFrequency(IDirectSoundBuffer* buffer, int hz);
+// The least and most rate the device plays a secondary buffer at, from its
+// capabilities; -1 when they cannot be read.
+int GetDeviceFrequencyRange(int* lowest, int* highest);
 int GetDeviceBufferFrequency(IDirectSoundBuffer* buffer, int* hz);
 void SetDeviceBufferPan(IDirectSoundBuffer* buffer, int pan);
 int GetDeviceBufferPan(IDirectSoundBuffer* buffer, int* pan);

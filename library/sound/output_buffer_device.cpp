@@ -67,6 +67,20 @@ void SetDeviceBufferFrequency(IDirectSoundBuffer* buffer, int hz) {
   buffer->SetFrequency(static_cast<DWORD>(hz));
 }
 
+int GetDeviceFrequencyRange(int* lowest, int* highest) {
+  IDirectSound* sound = GetSoundSystemState().directSound;
+  if (!sound) return -1;
+  DSCAPS caps = {};
+  caps.dwSize = sizeof caps;
+  if (FAILED(sound->GetCaps(&caps)) || caps.dwMaxSecondarySampleRate == 0 ||
+      caps.dwMinSecondarySampleRate > caps.dwMaxSecondarySampleRate) {
+    return -1;
+  }
+  *lowest = static_cast<int>(caps.dwMinSecondarySampleRate);
+  *highest = static_cast<int>(caps.dwMaxSecondarySampleRate);
+  return 0;
+}
+
 int GetDeviceBufferFrequency(IDirectSoundBuffer* buffer, int* hz) {
   DWORD value = 0;
   const HRESULT result = buffer->GetFrequency(&value);

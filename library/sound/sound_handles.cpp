@@ -197,7 +197,9 @@ using BufferGetter = int (*)(SoundOutputBuffer*, int*);
 // value there and puts it on what the sound plays through now: every buffer
 // of a memory sound; the ring of a stream only while the stream holds it,
 // since a shared ring carries the settings of the stream that holds it and
-// takes a stream's settings when that stream next holds it.
+// takes a stream's settings when that stream next holds it. Volume and pan
+// come here clamped to what every buffer takes; a rate the device may
+// refuse goes through OfferFrequency instead.
 int StoreSoundSetting(int handle, int SoundRecord::*setting, int value, BufferSetter set) {
   if (!IsSoundSystemStarted()) return -1;
   SoundLockHolder lock;
@@ -213,6 +215,35 @@ int StoreSoundSetting(int handle, int SoundRecord::*setting, int value, BufferSe
     if (buffer.valid) set(&buffer, value);
   }
   return 0;
+}
+
+// Puts the rate on the buffer; true when the device took it, which a refused
+// rate shows by leaving the buffer at its old one.
+bool PutFrequency(SoundOutputBuffer* buffer, int hz) {
+  SetOutputBufferFrequency(buffer, hz);
+  int answer = 0;
+  return GetOutputBufferFrequency(buffer, &answer) == 0 && (hz == 0 || answer == hz);
+}
+
+// A rate the device refuses must not become the sound's own: a stream that
+// later takes a shared ring would put it there, the device would refuse it
+// again, and the last holder's rate would play on. So the rate goes on what
+// the sound plays through now and is kept only when that took it: every
+// buffer of a memory sound, the ring a stream holds. A stream whose ring
+// another stream holds must not touch it; the device's range answers for
+// the ring then.
+bool OfferFrequency(int handle, SoundRecord* record, int hz) {
+  if (record->kind == kSoundKindStream) {
+    SoundOutputBuffer* ring = GetCurrentSoundBuffer(record);
+    if (!ring) return true;
+    return HoldsStreamRing(handle, record) ? PutFrequency(ring, hz)
+                                           : OutputBufferTakesFrequency(ring, hz);
+  }
+  bool took = true;  // a sound without buffers has nothing to refuse a rate
+  for (SoundOutputBuffer& buffer : record->buffers) {
+    if (buffer.valid && !PutFrequency(&buffer, hz)) took = false;
+  }
+  return took;
 }
 
 // A sound answers what the buffer it plays through holds, as the device took
@@ -265,8 +296,14 @@ int GetSoundHandlePan(int handle) {
 }
 
 int SetSoundHandleFrequency(int hz, int handle) {
-  return StoreSoundSetting(handle, &SoundRecord::frequency, hz == -1 ? 0 : hz,
-                           SetOutputBufferFrequency);
+  if (!IsSoundSystemStarted()) return -1;
+  SoundLockHolder lock;
+  SoundRecord* record = GetSoundRecord(handle);
+  if (!record) return -1;
+  // -1 asks for the data's own rate, which the device always takes.
+  const int rate = hz == -1 ? 0 : hz;
+  if (OfferFrequency(handle, record, rate)) record->frequency = rate;
+  return 0;
 }
 
 int GetSoundHandleFrequency(int handle) {

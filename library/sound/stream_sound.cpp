@@ -120,7 +120,9 @@ int RingHolder(int ownerHandle, const SoundRecord* owner) {
   return owner->bufferUser != -1 ? owner->bufferUser : ownerHandle;
 }
 
-// A stream's own settings, put on the ring when it comes to hold it.
+// A stream's own settings, put on the ring when it comes to hold it. Its
+// frequency is one the device takes (a refused rate is never stored), so the
+// last holder's rate does not stay on the ring.
 void PutSettingsOnRing(const SoundRecord* record, SoundOutputBuffer* ring) {
   SetOutputBufferVolume(ring, record->volume);
   SetOutputBufferPan(ring, record->pan);

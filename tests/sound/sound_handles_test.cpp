@@ -10,6 +10,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -479,6 +480,8 @@ TEST(SoundHandlesTest, AStreamAndAMemorySoundAnswerWhatTheirBuffersHold) {
   }
   // A stream that shares the ring answers its own stored frequency while the
   // other stream holds it, and what the ring took once it plays there itself.
+  // A rate the device refuses is not stored, so the borrower keeps the data's
+  // own rate, which it puts on the ring when it plays.
   const int borrower = AddSoundData(-1);
   ASSERT_EQ(AddStreamSoundMemory(wave.data(), static_cast<int>(wave.size()), 0, borrower,
                                  kSourceFileImage, stream),
@@ -488,12 +491,11 @@ TEST(SoundHandlesTest, AStreamAndAMemorySoundAnswerWhatTheirBuffersHold) {
   ASSERT_EQ(SetSoundHandleFrequency(22050, stream), 0);
   ASSERT_EQ(SetSoundHandleFrequency(highest + 100000, borrower), 0);
   EXPECT_EQ(HeldBy(Setting::kFrequency, ring), 22050) << "the borrower does not hold the ring";
-  EXPECT_EQ(GetSoundHandleFrequency(borrower), highest + 100000);
+  EXPECT_EQ(GetSoundHandleFrequency(borrower), 11025) << "the refused rate was not stored";
   EXPECT_EQ(GetSoundHandleFrequency(stream), 22050);
   ASSERT_EQ(PlaySoundHandle(borrower, kSoundPlayLoop, 1), 0);
   const int took = HeldBy(Setting::kFrequency, ring);
-  EXPECT_GE(took, lowest);
-  EXPECT_LE(took, highest);
+  EXPECT_EQ(took, 11025) << "the borrower's own rate, not the owner's left on the ring";
   EXPECT_EQ(GetSoundHandleFrequency(borrower), took) << "the borrower holds the ring";
   EXPECT_EQ(GetSoundHandleFrequency(stream), 22050) << "the owner's own, stored";
   StopSoundHandle(borrower);
@@ -735,6 +737,151 @@ TEST(SoundHandlesTest, AStoppedBorrowersNextRefillClaimsTheRingBack) {
     Stop(owner);
     EXPECT_EQ(DeleteSoundHandle(borrower.handle, 0), 0);
     EXPECT_EQ(DeleteSoundHandle(owner.handle, 0), 0);
+  }
+}
+
+// An owner, its borrower and a memory sound of the same data, side by side.
+// A frequency is set on the owner or on the borrower, and on the memory
+// sound, while that stream holds the ring (it plays, or, for the owner,
+// nothing has played yet), while the other stream plays, or before anything
+// played; then each sound is played again. Throughout, every sound answers
+// its own frequency and the ring holds the frequency of the stream that
+// holds it, so a rate the device refuses can neither become a sound's own nor
+// leave the last holder's rate on the ring.
+namespace refused_frequency {
+
+constexpr int kDataRate = 8000;
+
+// A sound's frequency after value was set on it. -1 and 0 stand for the
+// data's own rate; the device plays a secondary buffer at any rate of its
+// range (its capabilities' least and most) and refuses every other value,
+// which leaves the frequency the sound had.
+int FrequencyAfterSetting(int previous, int value, int lowest, int highest) {
+  if (value == -1 || value == 0) return kDataRate;
+  return value >= lowest && value <= highest ? value : previous;
+}
+
+struct Sound {
+  const char* name;
+  int handle;
+  int frequency;  // what it should answer
+};
+
+enum class When { kItHoldsTheRing, kTheOtherPlays, kNothingPlayed };
+
+const char* NameOf(When when) {
+  switch (when) {
+    case When::kItHoldsTheRing: return "while it plays";
+    case When::kTheOtherPlays: return "while the other stream plays";
+    case When::kNothingPlayed: return "before anything played";
+  }
+  return "";
+}
+
+void Play(const Sound& sound) {
+  ASSERT_EQ(PlaySoundHandle(sound.handle, kSoundPlayLoop, 1), 0) << sound.name;
+  ASSERT_EQ(CheckSoundHandlePlaying(sound.handle), 1) << sound.name;
+}
+
+void SetFrequency(Sound& sound, int value, int lowest, int highest) {
+  EXPECT_EQ(SetSoundHandleFrequency(value, sound.handle), 0) << sound.name;
+  sound.frequency = FrequencyAfterSetting(sound.frequency, value, lowest, highest);
+}
+
+void ExpectFrequencies(const std::string& step, SoundOutputBuffer* ring, const Sound& holder,
+                       std::initializer_list<const Sound*> sounds) {
+  int held = INT_MIN;
+  EXPECT_EQ(GetOutputBufferFrequency(ring, &held), 0);
+  EXPECT_EQ(held, holder.frequency) << step << ": the ring, which " << holder.name << " holds";
+  for (const Sound* sound : sounds) {
+    EXPECT_EQ(GetSoundHandleFrequency(sound->handle), sound->frequency)
+        << step << ": " << sound->name << "'s answer";
+  }
+}
+
+}  // namespace refused_frequency
+
+TEST(SoundHandlesTest, ARefusedFrequencyLeavesEverySoundItsOwn) {
+  using namespace refused_frequency;
+  // With every processor the sound thread refills the playing stream
+  // between the calls; the claims on the ring do not change with it.
+  for (const int processors : {1, MachineProcessorCount()}) {
+    SCOPED_TRACE(processors == 1 ? "one processor" : "every processor");
+    SoundSystemScope sound({.processorCount = processors, .softwareBuffers = false});
+    ASSERT_EQ(sound.result(), 0);
+    DSCAPS caps = {};
+    caps.dwSize = sizeof caps;
+    ASSERT_EQ(GetSoundSystemState().directSound->GetCaps(&caps), DS_OK);
+    const int lowest = static_cast<int>(caps.dwMinSecondarySampleRate);
+    const int highest = static_cast<int>(caps.dwMaxSecondarySampleRate);
+    ASSERT_LT(lowest, 12000);
+    ASSERT_GT(highest, 24000);
+    const SoundBytes wave = MakePcmWave(1, kDataRate, 16, PatternBytes(20000, 5));
+    const int size = static_cast<int>(wave.size());
+    const struct {
+      const char* name;
+      int value;
+    } values[] = {
+        {"a rate within the range", 22050},
+        {"the device's least rate", lowest},
+        {"a rate just below the range", lowest - 1},
+        {"the device's most rate", highest},
+        {"a rate just above the range", highest + 1},
+        {"a rate far above the range", highest + 100000},
+        {"a negative value", -5},
+        {"-1, the data's own rate", -1},
+        {"0, the data's own rate", 0},
+    };
+    for (const bool onBorrower : {false, true}) {
+      for (const When when : {When::kItHoldsTheRing, When::kTheOtherPlays, When::kNothingPlayed}) {
+        for (const auto& value : values) {
+          Sound owner = {"the owner", AddSoundData(-1), 24000};
+          Sound borrower = {"the borrower", AddSoundData(-1), 16000};
+          Sound memory = {"the memory sound", MakeMemorySound(wave, 2), 12000};
+          ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, owner.handle, kSourceFileImage, -1),
+                    0);
+          ASSERT_EQ(AddStreamSoundMemory(wave.data(), size, 0, borrower.handle, kSourceFileImage,
+                                         owner.handle),
+                    0);
+          ASSERT_EQ(GetSoundRecord(borrower.handle)->bufferOwner, owner.handle);
+          ASSERT_NE(memory.handle, -1);
+          for (const Sound* s : {&owner, &borrower, &memory}) {
+            ASSERT_EQ(SetSoundHandleFrequency(s->frequency, s->handle), 0) << s->name;
+          }
+          SoundOutputBuffer* ring = &GetSoundRecord(owner.handle)->buffers[0];
+          Sound& target = onBorrower ? borrower : owner;
+          Sound& other = onBorrower ? owner : borrower;
+          const std::string row = std::string(target.name) + " and the memory sound set to " +
+                                  std::to_string(value.value) + " (" + value.name + ") " +
+                                  NameOf(when);
+          SCOPED_TRACE(row);
+          // Nothing claims the ring before a stream plays: its owner holds it.
+          const Sound* holder = &owner;
+          if (when == When::kItHoldsTheRing) holder = &target;
+          if (when == When::kTheOtherPlays) holder = &other;
+          if (when != When::kNothingPlayed) {
+            Play(*holder);
+            Play(memory);
+          }
+          SetFrequency(target, value.value, lowest, highest);
+          SetFrequency(memory, value.value, lowest, highest);
+          ExpectFrequencies("set", ring, *holder, {&owner, &borrower, &memory});
+          Play(target);
+          ExpectFrequencies("it plays again", ring, target, {&owner, &borrower, &memory});
+          Play(other);
+          ExpectFrequencies("the other stream plays next", ring, other,
+                            {&owner, &borrower, &memory});
+          Play(memory);
+          ExpectFrequencies("the memory sound plays again", ring, other,
+                            {&owner, &borrower, &memory});
+          StopSoundHandle(memory.handle);
+          StopSoundHandle(other.handle);
+          EXPECT_EQ(DeleteSoundHandle(borrower.handle, 0), 0);
+          EXPECT_EQ(DeleteSoundHandle(owner.handle, 0), 0);
+          EXPECT_EQ(DeleteSoundHandle(memory.handle, 0), 0);
+        }
+      }
+    }
   }
 }
 
