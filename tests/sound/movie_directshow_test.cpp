@@ -165,8 +165,8 @@ class ConnectedRenderer {
   ConnectedRenderer(const ConnectedRenderer&) = delete;
   ConnectedRenderer& operator=(const ConnectedRenderer&) = delete;
 
-  // Whether the connection was made and the sample interface found; COM
-  // must be bound, as a pin keeps its media type in COM's task memory.
+  // Whether the connection was made and the sample interface found (with
+  // COM bound first).
   bool Connect() {
     if (!renderer_ || !upstream_) return false;
     VideoType type(4, 4);
@@ -216,7 +216,7 @@ TEST(MovieRendererTest, ASampleFlushedWhileDrawnDoesNotFinishThePause) {
       {"running, flushed while drawn", true, true, S_FALSE, S_FALSE, VFW_S_STATE_INTERMEDIATE},
       {"running, not flushed", true, false, S_OK, S_OK, S_OK},
   };
-  BindComForSound();
+  BindComForSound();  // a pin keeps its media type in COM's task memory
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MovieRenderer* renderer = NewMovieRenderer(nullptr, nullptr);
@@ -339,7 +339,7 @@ TEST(MovieRendererTest, AFlushFromAnotherThreadBeforeTheMarkDoesNotFinishThePaus
       {"end, paused, not flushed", Arrival::kStreamEnd, false, false, S_OK, S_OK, S_OK, true},
       {"end, running, not flushed", Arrival::kStreamEnd, true, false, S_OK, S_OK, S_OK, true},
   };
-  BindComForSound();
+  BindComForSound();  // a pin keeps its media type in COM's task memory
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto* renderer = new RendererFlushedAtTheMark();
