@@ -192,7 +192,7 @@ void D_CBaseVideoRenderer::EndOfStream() {
   D_CAutoLock lock(&lock_);
   if (pin_.IsFlushing()) return;
   InterlockedExchange(&streamEnded_, 1);
-  if (holding_) SetEvent(holding_);
+  SetHolding();
   if (State() == State_Running) {
     NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
   } else if (State() == State_Paused) {
@@ -232,6 +232,10 @@ HRESULT D_CBaseVideoRenderer::ReceiveSample(IMediaSample* sample) {
 bool D_CBaseVideoRenderer::MarkHolding() {
   D_CAutoLock lock(&lock_);
   if (pin_.IsFlushing()) return false;
-  if (holding_) SetEvent(holding_);
+  SetHolding();
   return true;
+}
+
+void D_CBaseVideoRenderer::SetHolding() {
+  if (holding_) SetEvent(holding_);
 }

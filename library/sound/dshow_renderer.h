@@ -95,6 +95,9 @@ class D_CBaseVideoRenderer : public D_CBaseFilter, public IAMFilterMiscFlags {
  protected:
   HRESULT QueryExtraInterface(REFIID id, void** object) override;
   void OnStateChanged(FILTER_STATE previous) override;
+  // Sets the holding mark, under the lock, after the look for a flush; a
+  // virtual step so that a test can begin a flush between the two.
+  virtual void SetHolding();
 
  private:
   bool IsDue(IMediaSample* sample);

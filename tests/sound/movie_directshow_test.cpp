@@ -146,9 +146,46 @@ TEST(MovieRendererTest, ShortSamplesAndBadSizesDoNotOverrun) {
   renderer->Release();
 }
 
-// A sample that begins a flush on the renderer's input while the renderer
-// reads its data: after the renderer has taken it in and looked for a
-// flush, before it marks itself as holding it.
+// A renderer whose input is connected for 4 x 4 frames to a pin of a second
+// renderer (only something to be connected to); it owns both renderers and
+// the input's sample interface.
+class ConnectedRenderer {
+ public:
+  explicit ConnectedRenderer(MovieRenderer* renderer)
+      : renderer_(renderer), upstream_(NewMovieRenderer(nullptr, nullptr)) {}
+  ~ConnectedRenderer() {
+    if (renderer_) renderer_->Stop();
+    if (memInput_) memInput_->Release();
+    if (renderer_) {
+      FreeTrackedMemory(renderer_->frameBuffer);
+      renderer_->Release();
+    }
+    if (upstream_) upstream_->Release();
+  }
+  ConnectedRenderer(const ConnectedRenderer&) = delete;
+  ConnectedRenderer& operator=(const ConnectedRenderer&) = delete;
+
+  // Whether the connection was made and the sample interface found (with
+  // COM bound first).
+  bool Connect() {
+    if (!renderer_ || !upstream_) return false;
+    VideoType type(4, 4);
+    return Input()->ReceiveConnection(upstream_->GetPin(0), &type.type) == S_OK &&
+           Input()->QueryInterface(__uuidof(IMemInputPin), reinterpret_cast<void**>(&memInput_)) ==
+               S_OK;
+  }
+  IPin* Input() const { return renderer_->GetPin(0); }
+  IMemInputPin* MemInput() const { return memInput_; }
+
+ private:
+  MovieRenderer* renderer_;
+  MovieRenderer* upstream_;
+  IMemInputPin* memInput_ = nullptr;
+};
+
+// A sample that begins a flush on the renderer's input, on the renderer's own
+// thread, while the renderer reads its data: after the renderer has taken it
+// in and looked for a flush, before it looks again to mark itself as holding it.
 class SampleFlushedWhileDrawn : public BlockSample {
  public:
   SampleFlushedWhileDrawn(std::vector<uint8_t> bytes, IPin* input, bool flush)
@@ -183,32 +220,152 @@ TEST(MovieRendererTest, ASampleFlushedWhileDrawnDoesNotFinishThePause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MovieRenderer* renderer = NewMovieRenderer(nullptr, nullptr);
-    MovieRenderer* upstream = NewMovieRenderer(nullptr, nullptr);  // only a pin to connect to
-    ASSERT_TRUE(renderer && upstream);
-    IPin* input = renderer->GetPin(0);
-    VideoType type(4, 4);
-    ASSERT_EQ(input->ReceiveConnection(upstream->GetPin(0), &type.type), S_OK);
-    IMemInputPin* memInput = nullptr;
-    ASSERT_EQ(input->QueryInterface(__uuidof(IMemInputPin), reinterpret_cast<void**>(&memInput)),
-              S_OK);
+    ConnectedRenderer connected(renderer);
+    ASSERT_TRUE(connected.Connect());
+    IPin* input = connected.Input();
     if (c.running) {
       ASSERT_EQ(renderer->Run(0), S_OK);  // no clock: every sample is due at once
     } else {
       ASSERT_EQ(renderer->Pause(), S_FALSE);  // nothing held yet
     }
     SampleFlushedWhileDrawn sample(NumberedRows(12, 4), input, c.flushed);
-    EXPECT_EQ(memInput->Receive(&sample), c.received);
+    EXPECT_EQ(connected.MemInput()->Receive(&sample), c.received);
     EXPECT_EQ(renderer->newFrame, 1) << "the sample was not drawn";
     if (c.flushed) input->EndFlush();
     EXPECT_EQ(renderer->Pause(), c.paused);
     FILTER_STATE state = State_Stopped;
     EXPECT_EQ(renderer->GetState(0, &state), c.state);
     EXPECT_EQ(state, State_Paused);
-    renderer->Stop();
-    memInput->Release();
-    FreeTrackedMemory(renderer->frameBuffer);
-    renderer->Release();
-    upstream->Release();
+  }
+}
+
+// A bound for waits that end at once unless something hangs.
+constexpr DWORD kHangMs = 30000;
+// How long the holding mark waits for another thread's flush to end. The
+// renderer's lock keeps that flush out until the mark is set, so with the
+// lock in place the wait always runs out and decides nothing; without it, a
+// flush that nothing holds up ends well within this even on a busy machine.
+constexpr DWORD kFlushChanceMs = 1000;
+
+// A thread of the test's own that begins a flush on a pin.
+class FlushThread {
+ public:
+  FlushThread() = default;
+  ~FlushThread() {
+    if (thread_) {
+      WaitForSingleObject(thread_, kHangMs);
+      CloseHandle(thread_);
+    }
+    CloseHandle(started_);
+  }
+  FlushThread(const FlushThread&) = delete;
+  FlushThread& operator=(const FlushThread&) = delete;
+
+  // Starts the thread and returns once it is about to begin the flush.
+  void Start(IPin* pin) {
+    pin_ = pin;
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    if (thread_) WaitForSingleObject(started_, kHangMs);
+  }
+  // Whether a flush was begun and has ended, waiting up to timeoutMs for it.
+  bool Ended(DWORD timeoutMs) const {
+    return thread_ && WaitForSingleObject(thread_, timeoutMs) == WAIT_OBJECT_0;
+  }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* thread = static_cast<FlushThread*>(self);
+    SetEvent(thread->started_);
+    thread->pin_->BeginFlush();
+    return 0;
+  }
+  IPin* pin_ = nullptr;
+  HANDLE started_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread_ = nullptr;
+};
+
+// A frame renderer that, when asked, has another thread begin a flush on its
+// input the first time it sets its holding mark (after it has looked for a
+// flush) and gives that flush the chance to end before the mark is set.
+class RendererFlushedAtTheMark : public MovieRenderer {
+ public:
+  void FlushAtTheMark() { flushAtTheMark_ = true; }
+  // Whether the flush was begun and has ended.
+  bool FlushEnded() const { return flush_.Ended(kHangMs); }
+
+ protected:
+  void SetHolding() override {
+    if (flushAtTheMark_) {
+      flushAtTheMark_ = false;
+      flush_.Start(GetPin(0));
+      flush_.Ended(kFlushChanceMs);
+    }
+    MovieRenderer::SetHolding();
+  }
+
+ private:
+  bool flushAtTheMark_ = false;
+  FlushThread flush_;
+};
+
+enum class Arrival { kSample, kStreamEnd };
+
+// A flush that begins on another thread after the renderer has looked for
+// one, but before it marks itself as holding a sample or the stream's end,
+// discards what it would hold: the pause stays unfinished and the stream has
+// not ended. Without a flush the mark finishes the pause.
+TEST(MovieRendererTest, AFlushFromAnotherThreadBeforeTheMarkDoesNotFinishThePause) {
+  const struct {
+    const char* name;
+    Arrival arrival;
+    bool running;
+    bool flushed;
+    HRESULT delivered;  // what Receive or EndOfStream answers
+    HRESULT paused;     // what Pause answers afterwards
+    HRESULT state;      // and GetState at once
+    bool ended;         // and StreamEnded
+  } cases[] = {
+      // Paused, the sample is held until a flush or a stop lets it go.
+      {"sample, paused, flushed", Arrival::kSample, false, true, S_FALSE, S_FALSE,
+       VFW_S_STATE_INTERMEDIATE, false},
+      // Running, the sample was taken before the flush came.
+      {"sample, running, flushed", Arrival::kSample, true, true, S_OK, S_FALSE,
+       VFW_S_STATE_INTERMEDIATE, false},
+      {"sample, running, not flushed", Arrival::kSample, true, false, S_OK, S_OK, S_OK, false},
+      {"end, paused, flushed", Arrival::kStreamEnd, false, true, S_OK, S_FALSE,
+       VFW_S_STATE_INTERMEDIATE, false},
+      {"end, running, flushed", Arrival::kStreamEnd, true, true, S_OK, S_FALSE,
+       VFW_S_STATE_INTERMEDIATE, false},
+      {"end, paused, not flushed", Arrival::kStreamEnd, false, false, S_OK, S_OK, S_OK, true},
+      {"end, running, not flushed", Arrival::kStreamEnd, true, false, S_OK, S_OK, S_OK, true},
+  };
+  BindComForSound();  // a pin keeps its media type in COM's task memory
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* renderer = new RendererFlushedAtTheMark();
+    ConnectedRenderer connected(renderer);
+    ASSERT_TRUE(connected.Connect());
+    IPin* input = connected.Input();
+    if (c.running) {
+      ASSERT_EQ(renderer->Run(0), S_OK);  // no clock: every sample is due at once
+    } else {
+      ASSERT_EQ(renderer->Pause(), S_FALSE);  // nothing held yet
+    }
+    if (c.flushed) renderer->FlushAtTheMark();
+    BlockSample sample(NumberedRows(12, 4));
+    const HRESULT delivered = c.arrival == Arrival::kSample
+                                  ? connected.MemInput()->Receive(&sample)
+                                  : input->EndOfStream();
+    EXPECT_EQ(delivered, c.delivered);
+    if (c.flushed) {
+      ASSERT_TRUE(renderer->FlushEnded()) << "the flush never began or never ended";
+      input->EndFlush();
+    }
+    EXPECT_EQ(renderer->Pause(), c.paused);
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(renderer->GetState(0, &state), c.state);
+    EXPECT_EQ(state, State_Paused);
+    EXPECT_EQ(renderer->StreamEnded(), c.ended);
   }
 }
 
