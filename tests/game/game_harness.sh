@@ -9,9 +9,11 @@
 title="Moonlitcairn ver 1.00"
 harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 game_pid=""
-# Time kept after the deadline for a key held at it to be let go and a
-# capture under way to end (xdotool and import are given 10 s and 30 s
-# whatever the deadline), a failure's report and the clean-up.
+# Time kept after the deadline for a key held at it to be let go (xdotool is
+# given 10 s to end after its last key whatever the deadline), a wait cut at
+# it to be killed (5 s after its bound), a failure's report and the
+# clean-up. Every other wait, the game's and the tools', is cut to the time
+# left before the deadline, so that no chain of them runs past it.
 stop_margin=45
 : "${GAME_TIME_LIMIT:?set to the time limit of the test in seconds}"
 GAME_DEADLINE=$((EPOCHSECONDS + GAME_TIME_LIMIT - stop_margin))
@@ -88,18 +90,18 @@ game_start() {
 
 # The game's 320 x 240 client area, saved as a picture.
 shot() {
-  timeout -k 5 30 import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1" ||
-    fail "the window was not captured within 30 s"
+  bounded 30 import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1" ||
+    fail "the window was not captured within $(said 30)"
 }
 
 # Keys are pressed as a person presses them: the game runs at the display's
 # 60 frames a second, so a 100 ms press is seen by 6 frames and repeats only
 # when held for 30. What the press did is waited on by its caller.
 press() {
-  timeout -k 5 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 ||
-    timeout -k 5 10 xdotool windowfocus "$window" || true
-  timeout -k 5 10 xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1" ||
-    fail "pressing $1: xdotool did not end within 10 s"
+  bounded 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 ||
+    bounded 10 xdotool windowfocus "$window" || true
+  bounded 10 xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1" ||
+    fail "pressing $1: xdotool did not end within $(said 10)"
 }
 # Waits until the game's client area shows CONDITION (see key_step.py: battle,
 # no-battle, info, or blue or not-blue and points X,Y), at most SECONDS;

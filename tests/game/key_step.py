@@ -89,9 +89,10 @@ WALK_LIMIT = 120.0
 # the game's pace.
 FIGHT_LIMIT = 180.0
 # xdotool's own steps (activating the window, ending after its last key)
-# take a moment; one that takes this long is stuck. The harness keeps time
-# for them after its deadline, so that a key held when the deadline comes is
-# still let go and the wait under way names itself.
+# take a moment; one that takes this long is stuck. Activating is cut to the
+# time left before the deadline; ending after the last key is not, and the
+# harness keeps time for it after the deadline, so that a key held when the
+# deadline comes is still let go and the wait under way names itself.
 XDOTOOL_LIMIT = 10.0
 DEADLINE = float(os.environ["GAME_DEADLINE"]) if os.environ.get("GAME_DEADLINE") else None
 
@@ -280,11 +281,14 @@ class Keys:
     def __init__(self, window):
         self.window = window
         # The keys go to the window named; activating it only helps, so one
-        # that does not answer is left to the keys.
+        # that does not answer, or the test's time limit near, leaves it to
+        # the keys.
+        bound = within(XDOTOOL_LIMIT)
         try:
-            subprocess.run(["xdotool", "windowactivate", "--sync", window],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=XDOTOOL_LIMIT)
+            if bound > 0:
+                subprocess.run(["xdotool", "windowactivate", "--sync", window],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=bound)
         except subprocess.TimeoutExpired:
             pass
         self.process = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True)
@@ -294,6 +298,9 @@ class Keys:
         self.process.stdin.flush()
 
     def close(self):
+        # Not cut by the deadline: a key held when it comes must still be
+        # let go. The harness keeps time after the deadline for this one
+        # wait; every other is cut, and no key goes down after the deadline.
         self.process.stdin.close()
         try:
             status = self.process.wait(timeout=XDOTOOL_LIMIT)
@@ -307,8 +314,11 @@ class Keys:
 
 def hold_until(window, name, done, bound):
     """Holds the key until done() is true, at most bound seconds; True when it
-    was, with how long the key was held in ms."""
+    was, with how long the key was held in ms. Past the test's deadline the
+    key does not go down at all."""
     bound = within(bound)
+    if bound <= 0:
+        return False, 0
     keys = Keys(window)
     keys.send("keydown", name)
     started = time.monotonic()
