@@ -2,16 +2,20 @@
 # end-to-end checks. The caller sets wine_run, state, game, probe, data,
 # artifacts and work, edits "$work/data/debug.ini" after game_prepare, then
 # calls game_start, the walks and presses below, shot and game_stop;
-# game_output holds the game's standard output (UTF-8) afterwards.
+# game_output holds the game's standard output (UTF-8) afterwards. A check
+# that runs another program, or expects another end, starts it with
+# game_launch and game_find_window and ends it with game_end.
 # GAME_TIME_LIMIT is the test's time limit in seconds: every wait here and in
 # key_step.py ends before it, so that a wait that runs out names what it
 # waited for instead of the test being killed mid-wait.
 title="Moonlitcairn ver 1.00"
 harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 game_pid=""
-# Time kept after the deadline for a key held at it to be let go and a
-# capture under way to end (xdotool and import are given 10 s and 30 s
-# whatever the deadline), a failure's report and the clean-up.
+# Time kept after the deadline for a key held at it to be let go (xdotool is
+# given 10 s to end after its last key whatever the deadline), a wait cut at
+# it to be killed (5 s after its bound), a failure's report and the
+# clean-up. Every other wait, the game's and the tools', is cut to the time
+# left before the deadline, so that no chain of them runs past it.
 stop_margin=45
 : "${GAME_TIME_LIMIT:?set to the time limit of the test in seconds}"
 GAME_DEADLINE=$((EPOCHSECONDS + GAME_TIME_LIMIT - stop_margin))
@@ -61,23 +65,45 @@ game_prepare() {
 
 game_cleanup() { [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true; }
 
+# Starts the program PROGRAM (a path from the work folder's bin) as a player
+# would, from beside the data folder, its output going to game_out.txt.
+game_launch() {
+  cd "$work/bin"
+  trap game_cleanup EXIT
+  "$wine_run" --state "$state" --capture -- "$1" > game_out.txt 2>&1 &
+  game_pid=$!
+}
+
+# Waits until a window with the exact name NAME exists and sets window to its
+# id; fails when the program ends first or none comes within 60 s.
+game_find_window() {
+  local bound=60 limit started=$SECONDS
+  window=""
+  limit=$(within $bound)
+  while [ $((SECONDS - started)) -lt "$limit" ]; do
+    window=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && return 0
+    kill -0 "$game_pid" 2>/dev/null || fail "the program ended before its window '$1' appeared"
+    sleep 0.1
+  done
+  fail "no window named '$1' within $(said $bound)"
+}
+
+# Waits until the process PID has ended, at most SECONDS; 1 when it has not.
+wait_gone() {
+  local started=$SECONDS limit
+  limit=$(within "$2")
+  while kill -0 "$1" 2>/dev/null && [ $((SECONDS - started)) -lt "$limit" ]; do
+    sleep 0.1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
 # Starts the game and waits for its window; sets window and the client
 # rectangle's offsets used by shot.
 game_start() {
-  cd "$work/bin"
-  trap game_cleanup EXIT
-  "$wine_run" --state "$state" --capture -- ./Moonlitcairn.exe > game_out.txt 2>&1 &
-  game_pid=$!
-  window=""
-  local bound=60 limit started=$SECONDS
-  limit=$(within $bound)
-  while [ $((SECONDS - started)) -lt "$limit" ]; do
-    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before its window appeared"; exit 1; }
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no game window within $(said $bound)"
+  game_launch ./Moonlitcairn.exe
+  game_find_window "$title"
   local geometry width height
   geometry=$(xdotool getwindowgeometry "$window")
   width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x[0-9]*.*/\1/p')
@@ -88,18 +114,18 @@ game_start() {
 
 # The game's 320 x 240 client area, saved as a picture.
 shot() {
-  timeout -k 5 30 import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1" ||
-    fail "the window was not captured within 30 s"
+  bounded 30 import -window "$window" -crop "320x240+${edge}+$((caption + edge))" +repage "$1" ||
+    fail "the window was not captured within $(said 30)"
 }
 
 # Keys are pressed as a person presses them: the game runs at the display's
 # 60 frames a second, so a 100 ms press is seen by 6 frames and repeats only
 # when held for 30. What the press did is waited on by its caller.
 press() {
-  timeout -k 5 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 ||
-    timeout -k 5 10 xdotool windowfocus "$window" || true
-  timeout -k 5 10 xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1" ||
-    fail "pressing $1: xdotool did not end within 10 s"
+  bounded 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 ||
+    bounded 10 xdotool windowfocus "$window" || true
+  bounded 10 xdotool keydown --window "$window" "$1" sleep 0.1 keyup --window "$window" "$1" ||
+    fail "pressing $1: xdotool did not end within $(said 10)"
 }
 # Waits until the game's client area shows CONDITION (see key_step.py: battle,
 # no-battle, info, or blue or not-blue and points X,Y), at most SECONDS;
@@ -241,14 +267,37 @@ fight() {
   echo "fight: $out"
 }
 
+# Closes the window NAME as its close box would (with --end-box, the message
+# box of that caption, whose text goes to box_text), waits for the program to
+# end and sets exit_code to its exit code as Windows keeps it. Wine's server
+# kills the Unix process a program leaves behind about half a second after
+# its last thread ended (SIGKILL), and the shell then sees 137 whatever the
+# program returned; any other status must be the code's low byte. Fails when
+# the program does not end or its status says another code.
+exit_code=""
+box_text=""
+game_end() {
+  local ending status=0 bound=60
+  ending=$(bounded $bound "$wine_run" --state "$state" --capture -- "$probe" "${2:---end}" "$1" 2>&1 |
+    tr -d '\r') || true
+  exit_code=$(sed -n 's/^exit \(-\?[0-9]*\)$/\1/p' <<<"$ending")
+  box_text=$(sed '/^exit -\?[0-9]*$/d' <<<"$ending" | iconv -f CP932 -t UTF-8 -c)
+  [ -n "$exit_code" ] ||
+    fail "the program did not end within $(said $bound) of closing '$1' (${ending:-no answer})"
+  # The Unix process follows within a second or so.
+  wait_gone "$game_pid" 30 || fail "Wine did not end the program's process within $(said 30) of its end"
+  wait "$game_pid" || status=$?
+  game_pid=""
+  trap - EXIT
+  [ "$status" -eq $((exit_code & 255)) ] || [ "$status" -eq 137 ] ||
+    fail "the program's exit code was $exit_code but its run ended with status $status"
+}
+
 # Fails when an error box is up (naming its text); otherwise closes the game
-# as its close box would, waits for it to end and collects its output; fails
-# when it did not end with code 0. The code is the one Windows keeps for the
-# process: Wine's server kills the Unix process a program leaves behind about
-# half a second after its last thread ended, and the shell then sees 137
-# whatever the program returned.
+# as its close box would, waits for it to end (game_end) and collects its
+# output; fails when it did not end with code 0.
 game_stop() {
-  local box ending code status=0 bound=60 started limit
+  local box status=0
   if ! kill -0 "$game_pid" 2>/dev/null; then
     wait "$game_pid" || status=$?
     game_pid=""
@@ -259,23 +308,10 @@ game_stop() {
       iconv -f CP932 -t UTF-8 -c) || true
     fail "an error box was shown: ${box:-its text not read}"
   fi
-  ending=$(bounded $bound "$wine_run" --state "$state" --capture -- "$probe" --end "$title" 2>&1) || true
-  code=$(sed -n 's/^exit \(-\?[0-9]*\).*/\1/p' <<<"$ending")
-  [ -n "$code" ] || fail "the game did not end within $(said $bound) of its window's closing (${ending:-no answer})"
-  # The Unix process follows within a second or so.
-  started=$SECONDS
-  limit=$(within 30)
-  while kill -0 "$game_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$limit" ]; do
-    sleep 0.1
-  done
-  kill -0 "$game_pid" 2>/dev/null && fail "Wine did not end the game's process within $(said 30) of its end"
-  wait "$game_pid" || status=$?
-  game_pid=""
-  trap - EXIT
-  game_output=$(tr -d '\r' < game_out.txt | iconv -f CP932 -t UTF-8 -c)
-  [ "$code" -eq 0 ] || fail "exit code $code"
-  [ "$status" -eq 0 ] || [ "$status" -eq 137 ] ||
-    fail "the game's exit code was 0 but its run ended with status $status"
+  game_end "$title"
+  game_output=$(tr -d '\r' < "$work/bin/game_out.txt" | iconv -f CP932 -t UTF-8 -c)
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 }
 
-fail() { echo "$1"; echo "${game_output:-$(tr -d '\r' < "$work/bin/game_out.txt" | iconv -f CP932 -t UTF-8 -c)}" | tail -n 60; exit 1; }
+# Says what failed, with the end of the game's output, and ends the check.
+fail() { echo "$*"; echo "${game_output:-$(tr -d '\r' < "$work/bin/game_out.txt" | iconv -f CP932 -t UTF-8 -c)}" | tail -n 60; exit 1; }

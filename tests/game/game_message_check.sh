@@ -3,9 +3,10 @@
 # events: the player starts below the village's first villager, turns up and
 # talks with X; the villager's two pages are read and closed, and the game is
 # back on the field. The field before and the first page over it are kept as
-# artefacts. Then the game's pace is checked from outside: a key held for a
-# second walks four cells (a step takes 16 frames at 60 frames a second, so
-# ten steps take 2.7 s), read from the cell text before and after.
+# artefacts. Then the game's pace is checked from outside, by the game's own
+# frame count: a step takes 16 frames, the first on the key's first frame, so
+# a key held for a second's worth of frames (60) walks four cells, one pixel
+# a frame.
 #   game_message_check.sh WINE_RUN WINE_STATE GAME_EXE PROBE_EXE DATA_DIR ARTIFACT_DIR WORK_DIR
 set -euo pipefail
 wine_run=$1 state=$2 game=$3 probe=$4 data=$5 artifacts=$6 work=$7
@@ -26,20 +27,28 @@ shot "$artifacts/game_message_second_page.png"
 press_on x $message_box
 wait_for 20 "the villager's window closing" not-blue $message_at
 shot "$artifacts/game_message_closed.png"
-# East along the row below the villager, open for 13 cells.
+# East along the row below the villager, open for 13 cells, with the
+# village's pond in view: its animated chip shows the field's frame count
+# (see key_step.py), cut here from the chip sheet the map tables name for the
+# first animated chip.
 step Right
-cell
-from=$cell_x
-# One process holds the key, so that no start-up of another on a busy machine
-# lengthens the second; the last step is waited out.
-timeout -k 5 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-timeout -k 5 10 xdotool keydown --window "$window" Right sleep 1.0 keyup --window "$window" Right ||
-  fail "holding Right: xdotool did not end within 10 s"
-settle
-cell
-walked=$((cell_x - from))
+read -r chip_set chip_value <<<"$(awk -F, 'NR == 3 { sub(/\r$/, ""); print $1, $2; exit }' \
+  "$data/map/AniChipInfo.csv")"
+sheet=$(awk -F, -v id="$chip_set" 'NR > 2 && $1 == id { sub(/\r$/, ""); print $2; exit }' \
+  "$data/map/MapChipInfo.csv")
+chip=$work/animated_chip.rgb
+convert "$data/map/$sheet" -crop "16x16+$((chip_value % 256 * 16))+$((chip_value / 256 * 16))" \
+  +repage -depth 8 "rgb:$chip"
+second=60
+out=$(key_step pace Right "$edge" "$(client_top)" "$work/glyphs.txt" "$chip" $second 2>&1) ||
+  fail "holding Right for $second frames: $out"
+read -r walked first last held pictures <<<"$out"
 game_stop
-[ "$walked" -ge 3 ] && [ "$walked" -le 5 ] || fail "a key held for a second walked $walked cells, not 4"
+# The steps begun by the frames held, and one more begun while letting go
+# reached the game.
+least=$(((first + 15) / 16)) most=$(((last + 15) / 16 + 1))
+[ "$walked" -ge "$least" ] && [ "$walked" -le "$most" ] ||
+  fail "a key held for $first..$last frames walked $walked cells, not $least..$most"
 
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
 # Pixels of the window's rectangle (20, 5, 280 x 72) that the message changed.
@@ -56,4 +65,5 @@ out=$game_output
 grep -q '^lua_CloseMessage$' <<<"$out" || fail "the message was not closed"
 grep -q '^PopMode 2 → 1$' <<<"$out" || fail "the event did not end back on the field"
 echo "message shown over the field: $changed window pixels changed, $outside outside it;" \
-  "a second's walk went $walked cells"
+  "a second's worth of frames ($first..$last by the game's count, $pictures pictures," \
+  "one pixel a frame, the key held $held ms) walked $walked cells"

@@ -43,6 +43,20 @@ was sent to, a window changed), and is let go at once. Each wait is bounded.
                                         keeps the rectangle in FILE
   key_step.py fight WINDOW LEFT TOP     X for the commands and the victory's
                                         pages until the battle has ended
+  key_step.py pace WINDOW KEY LEFT TOP GLYPHS CHIP FRAMES
+                                        holds Left or Right until the game has
+                                        drawn FRAMES frames since the walk's
+                                        first step, counted by the field's
+                                        animated chip (CHIP: its 16 x 16
+                                        pixels as RGB rows), failing when a
+                                        picture shows the walk off its pace
+                                        of one pixel a frame; lets go, waits
+                                        for the view to stand still and prints
+                                        "CELLS FIRST LAST MS PICTURES": the
+                                        cells walked, the frames held by the
+                                        game's count (at least FIRST, at most
+                                        LAST), how long the key was held and
+                                        how many pictures were read
 
 LEFT and TOP place the game's 320 x 240 client area in the window. The view
 is the client area below the frame-rate text (rows 24 to 239). GLYPHS is the
@@ -89,10 +103,21 @@ WALK_LIMIT = 120.0
 # the game's pace.
 FIGHT_LIMIT = 180.0
 # xdotool's own steps (activating the window, ending after its last key)
-# take a moment; one that takes this long is stuck. The harness keeps time
-# for them after its deadline, so that a key held when the deadline comes is
-# still let go and the wait under way names itself.
+# take a moment; one that takes this long is stuck. Activating is cut to the
+# time left before the deadline; ending after the last key is not, and the
+# harness keeps time for it after the deadline, so that a key held when the
+# deadline comes is still let go and the wait under way names itself.
 XDOTOOL_LIMIT = 10.0
+# The animated chip: 16 x 16 pixels, 256 frames, each shown for two of the
+# field's frames.
+CHIP = 16
+CHIP_FRAMES = 256
+# Where the field draws its cells' left edges when the map rests: 16 apart
+# from x = -8 (the player's column is centred).
+RESTING_X = -8
+# A pace walk of a few seconds' worth of frames at 60 frames a second, held
+# on a machine that runs the game several times slower.
+PACE_LIMIT = 60.0
 DEADLINE = float(os.environ["GAME_DEADLINE"]) if os.environ.get("GAME_DEADLINE") else None
 
 
@@ -187,6 +212,19 @@ class Picture:
         at = x * self.pixel + self.colour
         return self.rows[y][at:at + 3] == b"\xff\xff\xff"
 
+    def rgb_row(self, y):
+        """Row y as red, green and blue bytes per pixel, whatever the
+        display's pixel layout."""
+        row = self.rows[y]
+        red, green, blue = ((self.colour, self.colour + 1, self.colour + 2) if self.colour == 1
+                            else (2, 1, 0))
+        out = bytearray(3 * WIDTH)
+        out[0::3] = row[red::self.pixel]
+        out[1::3] = row[green::self.pixel]
+        out[2::3] = row[blue::self.pixel]
+        return bytes(out)
+
+
 def grab(window, left, top):
     return Picture(window, left, top)
 
@@ -273,6 +311,97 @@ def read_cell(picture, glyphs):
     return None
 
 
+def cyclic_run(frames):
+    """(first, count) when the frame numbers are count consecutive ones,
+    counted round the chip's cycle; None otherwise."""
+    members = set(frames)
+    for first in frames:
+        if (first - 1) % CHIP_FRAMES not in members:
+            run = all((first + k) % CHIP_FRAMES in members for k in range(len(frames)))
+            return (first, len(frames)) if run else None
+    return None
+
+
+class AnimatedChip:
+    """The field's animated chip, a frame clock that the game shows: it draws
+    frame (counter div 2) mod 256 of the chip's 256 frames, the counter going
+    up by one on every frame the field runs. Each frame is the one before
+    (the chip itself before the first) with one pixel row rotated right by
+    one pixel, the rows taken 9 apart round the 16. Frames that rotate only
+    rows of one colour look alike, so a picture tells a run of frames."""
+
+    def __init__(self, path):
+        with open(path, "rb") as source:
+            chip = source.read()
+        if len(chip) != CHIP * CHIP * 3:
+            raise SystemExit(f"key_step: {path} holds {len(chip)} bytes, not a 16 x 16 RGB chip")
+        rows = [chip[y * CHIP * 3:(y + 1) * CHIP * 3] for y in range(CHIP)]
+        alike = {}
+        for frame in range(CHIP_FRAMES):
+            row = 9 * frame % CHIP
+            rows[row] = rows[row][-3:] + rows[row][:-3]
+            alike.setdefault(b"".join(rows), []).append(frame)
+        # A picture shown by frames far apart (a chip whose rows repeat
+        # within themselves) tells no count.
+        self.runs = {}
+        for picture, frames in alike.items():
+            run = cyclic_run(frames)
+            if run:
+                self.runs[picture] = run
+        if not self.runs:
+            raise SystemExit(f"key_step: {path} is a chip whose frames all look alike")
+        self.top_rows = {picture[:CHIP * 3] for picture in self.runs}
+
+    def find(self, picture):
+        """(shift, first, count) of the chip's cells in the picture, or None
+        when they cannot be told: shift is how far right of where the map
+        rests the view is drawn (0 to 15 pixels), and (first, count) the run
+        of frames the chip shows. Inside a patch of the chip a square one
+        pixel further right looks like the frame 16 on, so only the cells at
+        a patch's left edge are read (a square starting there matches, the
+        one left of it not), and every such cell must agree. The map moves
+        sideways only, so cells stand in rows 16 apart."""
+        found = set()
+        for top in range(0, HEIGHT - CHIP + 1, CHIP):
+            rows = [picture.rgb_row(y) for y in range(top, top + CHIP)]
+            patch = None
+            for x in range(WIDTH - CHIP + 2):
+                run = None
+                if x <= WIDTH - CHIP and rows[0][3 * x:3 * (x + CHIP)] in self.top_rows:
+                    run = self.runs.get(b"".join(row[3 * x:3 * (x + CHIP)] for row in rows))
+                if run and patch is None:
+                    patch = (x, run)
+                elif not run and patch is not None:
+                    start, first = patch
+                    # A patch cut by the view's edge, or by a walker in a way
+                    # that leaves it no whole number of cells, is not read.
+                    whole = (x - start) % CHIP == 1 or x - 1 == WIDTH - CHIP
+                    if start > 0 and whole:
+                        found.add(((start - RESTING_X) % CHIP,) + first)
+                    patch = None
+        return found.pop() if len(found) == 1 else None
+
+
+class FrameCount:
+    """The game's frame counter as the chip shows it, counted on past the
+    chip's cycle: between two pictures it never goes back and goes on by
+    less than a cycle."""
+    CYCLE = 2 * CHIP_FRAMES
+
+    def __init__(self):
+        self.low = None
+
+    def read(self, first, count):
+        """The counter's lowest and highest value for a picture showing the
+        run of frames (first, count)."""
+        low, high = 2 * first, 2 * (first + count - 1) + 1
+        if self.low is not None:
+            cycles = max(0, -(-(self.low - high) // self.CYCLE))
+            low, high = low + cycles * self.CYCLE, high + cycles * self.CYCLE
+        self.low = low
+        return low, high
+
+
 class Keys:
     """One xdotool reading its commands as they come, so that letting go of a
     key does not wait for a process to start on a busy machine."""
@@ -280,11 +409,14 @@ class Keys:
     def __init__(self, window):
         self.window = window
         # The keys go to the window named; activating it only helps, so one
-        # that does not answer is left to the keys.
+        # that does not answer, or the test's time limit near, leaves it to
+        # the keys.
+        bound = within(XDOTOOL_LIMIT)
         try:
-            subprocess.run(["xdotool", "windowactivate", "--sync", window],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=XDOTOOL_LIMIT)
+            if bound > 0:
+                subprocess.run(["xdotool", "windowactivate", "--sync", window],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=bound)
         except subprocess.TimeoutExpired:
             pass
         self.process = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True)
@@ -294,6 +426,9 @@ class Keys:
         self.process.stdin.flush()
 
     def close(self):
+        # Not cut by the deadline: a key held when it comes must still be
+        # let go. The harness keeps time after the deadline for this one
+        # wait; every other is cut, and no key goes down after the deadline.
         self.process.stdin.close()
         try:
             status = self.process.wait(timeout=XDOTOOL_LIMIT)
@@ -307,8 +442,11 @@ class Keys:
 
 def hold_until(window, name, done, bound):
     """Holds the key until done() is true, at most bound seconds; True when it
-    was, with how long the key was held in ms."""
+    was, with how long the key was held in ms. Past the test's deadline the
+    key does not go down at all."""
     bound = within(bound)
+    if bound <= 0:
+        return False, 0
     keys = Keys(window)
     keys.send("keydown", name)
     started = time.monotonic()
@@ -412,6 +550,80 @@ def walk(window, name, left, top, glyphs, target, onto=False):
         raise SystemExit(f"key_step: the walk {name} from {start[0]},{start[1]} toward "
                          f"{target[0]},{target[1]} ended at {at[0]},{at[1]}{why}")
     print(f"at {at[0]} {at[1]} ({name} held {held} ms from {start[0]},{start[1]})")
+
+
+class PaceWalk:
+    """A walk held sideways and read picture by picture against the game's
+    own frame count. A step moves the view by one pixel a frame, sixteen to
+    the cell, and the next step starts on the frame after one ends, so
+    while the key is held the pixels walked go up by one with every frame:
+    the frame count less the pixels walked stays the same. Each picture
+    narrows where that walk start can lie (the chip tells its frame to
+    within the frames that look alike); a picture that leaves no start in
+    common with the ones before shows the walk off that pace."""
+
+    def __init__(self, name, start, glyphs, chip):
+        self.sign = {"Right": 1, "Left": -1}[name]
+        self.start, self.glyphs, self.chip = start, glyphs, chip
+        self.count = FrameCount()
+        self.walk_start = None  # the frame before the first step, (low, high)
+        self.pictures = 0
+        self.held = None  # frames since the first step, (low, high)
+
+    def pixels(self, at, shift):
+        """Pixels walked: whole cells less what the step under way has still
+        to go (the view's shift from where the map rests, toward where the
+        player came from)."""
+        cells = (at[0] - self.start[0]) * self.sign
+        to_go = shift if self.sign > 0 else (CHIP - shift) % CHIP
+        return CHIP * cells - to_go
+
+    def read(self, picture):
+        at = read_cell(picture, self.glyphs)
+        shown = self.chip.find(picture)
+        if at is None or shown is None:
+            return
+        shift, first, count = shown
+        low, high = self.count.read(first, count)
+        if at[1] != self.start[1]:
+            raise SystemExit(f"key_step: the walk left row {self.start[1]} for {at[0]},{at[1]}")
+        walked = self.pixels(at, shift)
+        if walked <= 0:
+            return  # the key not seen yet
+        self.pictures += 1
+        start = (low - walked, high - walked)
+        if self.walk_start is not None:
+            before = self.walk_start
+            start = (max(start[0], before[0]), min(start[1], before[1]))
+            if start[0] > start[1]:
+                raise SystemExit(
+                    f"key_step: the walk is off its pace of one pixel a frame: by frame {low}..{high} "
+                    f"of the field's count it had gone {walked} px, not {low - before[1]}.."
+                    f"{high - before[0]} (its first step at frame {before[0] + 1}..{before[1] + 1}, "
+                    f"as the {self.pictures - 1} pictures before put it)")
+        self.walk_start = start
+        self.held = (low - start[1], high - start[0])
+
+
+def pace(window, name, left, top, glyphs, chip, frames):
+    if name not in ("Left", "Right"):
+        raise SystemExit(f"key_step: the pace is read walking Left or Right, not {name}")
+    start = cell(window, left, top, glyphs)
+    walk = PaceWalk(name, start, glyphs, chip)
+
+    def counted():
+        walk.read(grab(window, left, top))
+        return walk.held is not None and walk.held[0] >= frames
+
+    reached, held = hold_until(window, name, counted, PACE_LIMIT)
+    if not reached:
+        raise SystemExit(f"key_step: {frames} frames of the walk {name} from {start[0]},{start[1]} "
+                         f"were not counted within {said(PACE_LIMIT)} ({walk.pictures} pictures "
+                         f"showed the walk and the animated chip)")
+    if not settle(window, left, top):
+        raise SystemExit(f"key_step: the view did not stand still within {said(10)}")
+    at = cell(window, left, top, glyphs)
+    print(f"{(at[0] - start[0]) * walk.sign} {walk.held[0]} {walk.held[1]} {held} {walk.pictures}")
 
 
 def face(window, name, left, top):
@@ -548,6 +760,9 @@ def main(arguments):
             kept.write(b"".join(grab(rest[0], int(rest[1]), int(rest[2])).region(*rectangle)))
     elif command == "fight" and len(rest) == 3:
         fight(rest[0], int(rest[1]), int(rest[2]))
+    elif command == "pace" and len(rest) == 7:
+        pace(rest[0], rest[1], int(rest[2]), int(rest[3]), load_glyphs(rest[4]),
+             AnimatedChip(rest[5]), int(rest[6]))
     elif command == "face" and len(rest) == 4:
         face(rest[0], rest[1], int(rest[2]), int(rest[3]))
     elif command == "press" and len(rest) >= 5 and not rest[4].isdigit():
