@@ -65,7 +65,7 @@ void DrainMessages();
 std::string ChildRole();
 // Runs this test executable again with only the given test and the role in
 // its environment; returns its exit code, or -2 when it did not end within
-// the time.
+// the time (it is ended then), or -3 when it could not be started.
 int RunChildTest(const char* testName, const char* role, unsigned timeoutMilliseconds);
 // The same from the executable exe (a copy of this one, for settings that
 // Wine keeps by program name) in the working folder ("" for this one's).

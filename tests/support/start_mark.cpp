@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -24,6 +25,110 @@ bool ReadAt(const std::vector<char>& bytes, size_t offset, T* value) {
 }
 
 LONG marksMade = 0;
+LONG outputsMade = 0;
+
+// A program still running at its time limit is ended with this code, and the
+// end of that is awaited this long at most.
+constexpr UINT kOutlivedExitCode = 99;
+constexpr DWORD kEndingLimitMilliseconds = 10000;
+// The first start and, when it never reached the program, one more.
+constexpr int kMostStarts = 2;
+
+// Closes a handle on every return path.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string Win32Failure(const std::string& call) {
+  return call + " failed, error " + std::to_string(GetLastError());
+}
+
+// A file in the temporary folder that no other start, of this process or
+// another, writes into.
+std::string FreshOutputPath() {
+  char folder[MAX_PATH];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder) return "";
+  return std::string(folder) + "program-output-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(InterlockedIncrement(&outputsMade)) + ".txt";
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Waits for the started process within the limit; one that outlives it is
+// ended, so that no run waits forever on a program that hangs.
+void AwaitEnd(HANDLE process, unsigned timeoutMilliseconds, ProgramRun* run) {
+  const DWORD waited = WaitForSingleObject(process, timeoutMilliseconds);
+  if (waited == WAIT_TIMEOUT) {
+    run->outlived = true;
+    const bool ended = TerminateProcess(process, kOutlivedExitCode) &&
+                       WaitForSingleObject(process, kEndingLimitMilliseconds) == WAIT_OBJECT_0;
+    run->failure = "still running after " + std::to_string(timeoutMilliseconds) + " ms; " +
+                   (ended ? "ended there" : "could not be ended");
+    return;
+  }
+  DWORD code = 0;
+  if (waited != WAIT_OBJECT_0) {
+    run->failure = Win32Failure("WaitForSingleObject on the program");
+  } else if (!GetExitCodeProcess(process, &code)) {
+    run->failure = Win32Failure("GetExitCodeProcess");
+  } else {
+    run->exited = true;
+    run->code = static_cast<int>(code);
+  }
+}
+
+// One start: the program writes into a file of its own, read when it has
+// ended, so that a program that wrote nothing is known.
+ProgramRun StartOnce(const std::string& exe, std::string command, const std::string& folder,
+                     unsigned timeoutMilliseconds) {
+  ProgramRun run;
+  const std::string outputPath = FreshOutputPath();
+  if (outputPath.empty()) {
+    run.failure = Win32Failure("GetTempPathA");
+    return run;
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const OwnedHandle output(CreateFileA(outputPath.c_str(), GENERIC_WRITE, sharing, &inherit, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!output.valid()) {
+    run.failure = Win32Failure("CreateFileA of " + outputPath);
+    return run;
+  }
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = output.get();
+  startup.hStdError = output.get();
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    run.failure = Win32Failure("CreateProcessA of " + exe);
+  } else {
+    const OwnedHandle thread(process.hThread);
+    const OwnedHandle owned(process.hProcess);
+    AwaitEnd(owned.get(), timeoutMilliseconds, &run);
+  }
+  run.output = ReadWhole(outputPath);
+  DeleteFileA(outputPath.c_str());
+  return run;
+}
 
 }  // namespace
 
@@ -84,4 +189,17 @@ bool StartMark::NeverReached(int exitCode, bool wroteOutput) const {
               exe_.c_str(), exitCode, static_cast<unsigned long>(static_cast<DWORD>(exitCode)));
   std::fflush(stdout);
   return true;
+}
+
+ProgramRun RunProgram(const std::string& exe, const std::string& arguments, const std::string& folder,
+                      unsigned timeoutMilliseconds) {
+  const std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+  ProgramRun run;
+  for (int start = 1;; ++start) {
+    const StartMark mark(exe);
+    run = StartOnce(exe, command, folder, timeoutMilliseconds);
+    // NeverReached announces the next start, so it is asked only when one may follow.
+    if (start == kMostStarts || !run.exited || !mark.NeverReached(run.code, !run.output.empty())) break;
+  }
+  return run;
 }

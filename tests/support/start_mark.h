@@ -33,4 +33,22 @@ class StartMark {
   bool hadPrevious_ = false;
 };
 
+// How a run of a program ended: by itself within the time, with its exit code,
+// or without one, and then failure says why (it did not start, or it was
+// still running at the time limit and was ended there).
+struct ProgramRun {
+  bool exited = false;
+  bool outlived = false;  // still running at the limit
+  int code = -1;
+  std::string output;   // all it wrote to its standard output and error
+  std::string failure;  // empty when it exited
+};
+
+// Runs exe with the arguments in folder ("" for this process's own), its
+// output into a file of its own, and waits at most timeoutMilliseconds for it
+// to end. A start that provably never reached the program (see NeverReached)
+// is made once more; any other is not.
+ProgramRun RunProgram(const std::string& exe, const std::string& arguments, const std::string& folder,
+                      unsigned timeoutMilliseconds);
+
 #endif

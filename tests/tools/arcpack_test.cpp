@@ -1,10 +1,13 @@
 // Runs the packer tool on folders made here and reads its archives back
-// through the library.
+// through the library; and how such tool runs are made, with this test
+// program standing in for a tool that misbehaves.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,27 @@
 #include "system/archive_file.h"
 
 namespace {
+
+// With this variable set, this test program stands in for a tool that
+// misbehaves, while static objects are made and before anything is written:
+// "silent" counts its start in the working folder and fails; "hang" counts
+// its start and never ends.
+constexpr char kStandInVariable[] = "ARCPACK_TEST_STAND_IN";
+constexpr char kStandInStarts[] = "stand-in-starts.txt";
+constexpr int kSilentFailure = 7;
+
+[[maybe_unused]] const bool standIn = [] {
+  char role[16];
+  const DWORD length = GetEnvironmentVariableA(kStandInVariable, role, sizeof role);
+  if (length == 0 || length >= sizeof role) return false;
+  HANDLE starts = CreateFileA(kStandInStarts, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(starts, "start\n", 6, &written, nullptr);
+  CloseHandle(starts);
+  if (std::strcmp(role, "hang") == 0) Sleep(INFINITE);
+  ExitProcess(kSilentFailure);
+}();
 
 const std::vector<FixtureFile>& GameData() {
   static const std::vector<FixtureFile> files = {
@@ -29,80 +53,34 @@ const std::vector<FixtureFile>& GameData() {
   return files;
 }
 
-// One run of the tool: its exit code and everything it wrote, or, when it did
-// not start or its end could not be read, why (the code stays -1 then). An
-// exit code of 0xFFFFFFFF reads as -1 too; the message tells the two apart.
-struct ToolRun {
-  int code = -1;
-  std::string output;
-  std::string failure;
-};
+// A run of the packer takes well under a second; one still going after this
+// long hangs, and is ended and reported instead of awaited.
+constexpr unsigned kToolLimitMilliseconds = 60000;
 
-std::ostream& operator<<(std::ostream& os, const ToolRun& run) {
-  if (!run.failure.empty()) return os << run.failure;
-  return os << "exit code " << run.code << " (0x" << std::hex << static_cast<DWORD>(run.code) << std::dec
-            << "), output:\n" << run.output;
+// Runs a tool the way every test here runs the packer: within the limit, and
+// once more only when the first start never reached the tool.
+ProgramRun RunToolAt(const std::string& exe, const std::string& arguments,
+                     unsigned limitMilliseconds = kToolLimitMilliseconds) {
+  return RunProgram(exe, arguments, "", limitMilliseconds);
 }
 
-std::string Win32Failure(const char* call) {
-  return std::string(call) + " failed, error " + std::to_string(GetLastError());
+ProgramRun RunTool(const std::string& arguments) {
+  return RunToolAt(HostPathToWindows(TEST_ARTIFACT_DIR "/../tools/arcpack.exe"), arguments);
 }
 
-ToolRun RunToolOnce(const std::string& tool, const std::string& arguments) {
-  ToolRun run;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileA("tool-output.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    run.failure = Win32Failure("CreateFileA of the output");
-    return run;
-  }
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  PROCESS_INFORMATION process = {};
-  std::string command = "\"" + tool + "\" " + arguments;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    run.failure = Win32Failure("CreateProcessA");
-    CloseHandle(out);
-    return run;
-  }
-  DWORD code = 0;
-  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0) {
-    run.failure = Win32Failure("WaitForSingleObject on the tool");
-  } else if (!GetExitCodeProcess(process.hProcess, &code)) {
-    run.failure = Win32Failure("GetExitCodeProcess");
-  } else {
-    run.code = static_cast<int>(code);
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  CloseHandle(out);
-  const Bytes text = ReadFileBytes("tool-output.txt");
-  run.output.assign(text.begin(), text.end());
-  return run;
-}
-
-// Runs the tool, once more when the first start never reached it.
-ToolRun RunTool(const std::string& arguments) {
-  const std::string tool = HostPathToWindows(TEST_ARTIFACT_DIR "/../tools/arcpack.exe");
-  ToolRun run;
-  for (int start = 1;; ++start) {
-    const StartMark mark(tool);
-    run = RunToolOnce(tool, arguments);
-    if (start == 2 || !run.failure.empty() || !mark.NeverReached(run.code, !run.output.empty())) break;
-  }
-  return run;
+// How a run ended, for a failure message.
+std::string HowItEnded(const ProgramRun& run) {
+  if (!run.exited) return run.failure + ", output:\n" + run.output;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(static_cast<DWORD>(run.code)));
+  return "exit code " + std::to_string(run.code) + " (" + hex + "), output:\n" + run.output;
 }
 
 // Whether the tool ran and ended with the code expected; says otherwise what
 // happened.
-testing::AssertionResult EndedWith(const ToolRun& run, int expected) {
-  if (run.failure.empty() && run.code == expected) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "expected exit code " << expected << ", got " << run;
+testing::AssertionResult EndedWith(const ProgramRun& run, int expected) {
+  if (run.exited && run.code == expected) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "expected exit code " << expected << ", got " << HowItEnded(run);
 }
 
 std::string ReadEntry(Archive* archive, const std::string& path) {
@@ -197,7 +175,7 @@ TEST_F(ArcpackTest, VersionsKeysAndStoringAreChosenOnTheCommandLine) {
 
 TEST_F(ArcpackTest, ListAndVerifyReadBackThroughTheLibrary) {
   ASSERT_TRUE(EndedWith(RunTool("pack game\\data"), 0));
-  const ToolRun list = RunTool("list game\\data.ARC");
+  const ProgramRun list = RunTool("list game\\data.ARC");
   ASSERT_TRUE(EndedWith(list, 0));
   EXPECT_NE(list.output.find("version 4, code page 932"), std::string::npos) << list.output;
   EXPECT_NE(list.output.find("map\\town.map  40000 packed"), std::string::npos) << list.output;
@@ -206,11 +184,11 @@ TEST_F(ArcpackTest, ListAndVerifyReadBackThroughTheLibrary) {
 
   EXPECT_TRUE(EndedWith(RunTool("verify game\\data.ARC game\\data"), 0));
   WriteFileBytes("game\\data\\map\\field.map", RandomBytes(3000, 99));
-  const ToolRun differs = RunTool("verify game\\data.ARC game\\data");
+  const ProgramRun differs = RunTool("verify game\\data.ARC game\\data");
   EXPECT_TRUE(EndedWith(differs, 1));
   EXPECT_NE(differs.output.find("differs: map\\field.map"), std::string::npos) << differs.output;
   WriteFileBytes("game\\data\\new.txt", BytesOf("new"));
-  const ToolRun missing = RunTool("verify game\\data.ARC game\\data");
+  const ProgramRun missing = RunTool("verify game\\data.ARC game\\data");
   EXPECT_TRUE(EndedWith(missing, 1));
   EXPECT_NE(missing.output.find("missing: new.txt"), std::string::npos) << missing.output;
 }
@@ -222,6 +200,53 @@ TEST_F(ArcpackTest, ErrorsAreReportedByTheExitCode) {
   EXPECT_TRUE(EndedWith(RunTool("list"), 2));
   EXPECT_TRUE(EndedWith(RunTool("shuffle game\\data"), 2));
   EXPECT_TRUE(EndedWith(RunTool("pack game\\data --bogus"), 2));
+}
+
+// The programs this process starts while it lives play the stand-in's role.
+class StandInRole {
+ public:
+  explicit StandInRole(const char* role) {
+    DeleteFileA(kStandInStarts);
+    SetEnvironmentVariableA(kStandInVariable, role);
+  }
+  ~StandInRole() { SetEnvironmentVariableA(kStandInVariable, nullptr); }
+  StandInRole(const StandInRole&) = delete;
+  StandInRole& operator=(const StandInRole&) = delete;
+
+  static long Starts() {
+    const Bytes starts = ReadFileBytes(kStandInStarts);
+    return static_cast<long>(std::count(starts.begin(), starts.end(), '\n'));
+  }
+};
+
+std::string SelfPath() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  return path;
+}
+
+// A tool that ran and failed without writing has made its start mark: it is
+// not started again, as a start that never reached it would be.
+TEST(ToolRunTest, AToolThatFailsSilentlyByItselfIsStartedOnce) {
+  const StandInRole role("silent");
+  testing::internal::CaptureStdout();
+  const ProgramRun run = RunToolAt(SelfPath(), "");
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(EndedWith(run, kSilentFailure));
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(StandInRole::Starts(), 1) << said;
+}
+
+TEST(ToolRunTest, AToolThatHangsIsEndedAtTheLimitAndReported) {
+  // The stand-in never ends, so any limit is reached; a short one keeps the test short.
+  constexpr unsigned kLimitMilliseconds = 2000;
+  const StandInRole role("hang");
+  const ProgramRun run = RunToolAt(SelfPath(), "", kLimitMilliseconds);
+  EXPECT_FALSE(run.exited);
+  EXPECT_TRUE(run.outlived);
+  EXPECT_EQ(run.failure, "still running after 2000 ms; ended there");
+  // It may be ended before it counted its start, never started twice.
+  EXPECT_LE(StandInRole::Starts(), 1);
 }
 
 }  // namespace

@@ -14,7 +14,19 @@ bool MarkExists() {
   return length > 0 && length < 1024 && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-const bool markedBeforeConstruction = MarkExists();
+// Looked at from the first of the C runtime's initializers, which its
+// start-up runs before any static constructor of whatever priority: a mark
+// made by a constructor, even the earliest, is not there yet. The flag is
+// constant-initialized, so no constructor writes it afterwards.
+bool markedBeforeConstruction = false;
+
+int RecordMarkBeforeConstruction() {
+  markedBeforeConstruction = MarkExists();
+  return 0;
+}
+
+[[maybe_unused]] __attribute__((used, section(".CRT$XIB"))) int (*const recordMarkBeforeConstruction)() =
+    RecordMarkBeforeConstruction;
 
 }  // namespace
 
