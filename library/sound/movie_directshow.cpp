@@ -51,59 +51,24 @@ void ReleaseMovieInterfaces(MovieRecord* movie) {
   ReleaseInterface(&movie->graph);
 }
 
-// RenderFile of a path, holding the graph until it returns.
-class RenderFileCall : public GraphCall {
- public:
-  RenderFileCall(IGraphBuilder* graph, const wchar_t* path) : graph_(graph) {
-    wcsncpy(path_, path, kMoviePathSize - 1);
-    graph_->AddRef();
-  }
-  ~RenderFileCall() override { graph_->Release(); }
-  HRESULT Run() override { return graph_->RenderFile(path_, nullptr); }
+// Closes what ReleaseMovieInterfaces leaves: the temporary copy the graph
+// read, once the graph has been let go of.
+void ReleaseMovieGraph(MovieRecord* movie) {
+  ReleaseMovieInterfaces(movie);
+  if (movie->tempFile) DeleteFileW(movie->filePath);
+  movie->tempFile = 0;
+}
 
- private:
-  IGraphBuilder* graph_;
-  wchar_t path_[kMoviePathSize] = {};
-};
-
-// One control call on a movie's graph. Run reads only the two interfaces,
-// which the movie holds while its caller waits; given up, the call takes
-// over everything the movie holds of its graph, and the temporary copy the
-// graph may still read, and the call thread lets go of them once Run
-// returns, if ever.
-class MovieControlCall : public GraphCall {
+// One call on a movie's graph, run while its caller waits. Given up, the
+// call takes over everything the movie holds of its graph (the renderer
+// with its frame buffer, which the graph still connects, sizes and draws
+// into, and the temporary copy it may still read), so that the caller's
+// clean-up, and the movie's end, leave them alone; the call thread lets go
+// of them once the call returns, if ever.
+class MovieGraphCall : public GraphCall {
  public:
-  MovieControlCall(MovieRecord* movie, MovieGraphControl control)
-      : movie_(movie),
-        control_(control),
-        mediaControl_(movie->mediaControl),
-        mediaSeeking_(movie->mediaSeeking) {}
-  ~MovieControlCall() override {
-    ReleaseMovieInterfaces(&held_);
-    if (held_.tempFile) DeleteFileW(held_.filePath);
-  }
-  HRESULT Run() override {
-    switch (control_) {
-      case MovieGraphControl::kRun:
-        return mediaControl_->Run();
-      case MovieGraphControl::kPause:
-        return mediaControl_->Pause();
-      case MovieGraphControl::kStop:
-        return mediaControl_->Stop();
-      case MovieGraphControl::kRestart: {
-        // Stopped first: under Wine the platform's parser, moved while its
-        // streams are at their end (a movie with sound), never starts them
-        // again, so the movie stays at its end and a later Stop waits for
-        // ever for the parser's streaming thread.
-        mediaControl_->Stop();
-        LONGLONG start = 0;
-        mediaSeeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
-                                    AM_SEEKING_NoPositioning);
-        return mediaControl_->Run();
-      }
-    }
-    return E_INVALIDARG;
-  }
+  explicit MovieGraphCall(MovieRecord* movie) : movie_(movie) {}
+  ~MovieGraphCall() override { ReleaseMovieGraph(&held_); }
   void GiveUp() override {
     MovieRecord* movie = movie_;
     // The frame views point into the renderer's buffer, which goes with it.
@@ -132,10 +97,59 @@ class MovieControlCall : public GraphCall {
 
  private:
   MovieRecord* movie_;  // not touched once given up: the movie may be freed
+  MovieRecord held_ = {};  // what the movie held of its graph, once given up
+};
+
+// RenderFile of the movie's path into its graph. Run reads only the graph
+// and its own copy of the path.
+class RenderFileCall : public MovieGraphCall {
+ public:
+  explicit RenderFileCall(MovieRecord* movie) : MovieGraphCall(movie), graph_(movie->graph) {
+    wcsncpy(path_, movie->filePath, kMoviePathSize - 1);
+  }
+  HRESULT Run() override { return graph_->RenderFile(path_, nullptr); }
+
+ private:
+  IGraphBuilder* graph_;
+  wchar_t path_[kMoviePathSize] = {};
+};
+
+// One control call on a movie's graph. Run reads only the two interfaces,
+// which the movie holds while its caller waits.
+class MovieControlCall : public MovieGraphCall {
+ public:
+  MovieControlCall(MovieRecord* movie, MovieGraphControl control)
+      : MovieGraphCall(movie),
+        control_(control),
+        mediaControl_(movie->mediaControl),
+        mediaSeeking_(movie->mediaSeeking) {}
+  HRESULT Run() override {
+    switch (control_) {
+      case MovieGraphControl::kRun:
+        return mediaControl_->Run();
+      case MovieGraphControl::kPause:
+        return mediaControl_->Pause();
+      case MovieGraphControl::kStop:
+        return mediaControl_->Stop();
+      case MovieGraphControl::kRestart: {
+        // Stopped first: under Wine the platform's parser, moved while its
+        // streams are at their end (a movie with sound), never starts them
+        // again, so the movie stays at its end and a later Stop waits for
+        // ever for the parser's streaming thread.
+        mediaControl_->Stop();
+        LONGLONG start = 0;
+        mediaSeeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                                    AM_SEEKING_NoPositioning);
+        return mediaControl_->Run();
+      }
+    }
+    return E_INVALIDARG;
+  }
+
+ private:
   MovieGraphControl control_;
   IMediaControl* mediaControl_;
   IMediaSeeking* mediaSeeking_;
-  MovieRecord held_ = {};  // what the movie held of its graph, once given up
 };
 
 }  // namespace
@@ -153,8 +167,9 @@ HRESULT ControlMovieGraphWithin(MovieRecord* movie, MovieGraphControl control, D
   return result;
 }
 
-HRESULT RenderFileWithin(IGraphBuilder* graph, const wchar_t* path, DWORD limitMs) {
-  auto* call = new (std::nothrow) RenderFileCall(graph, path);
+HRESULT RenderMovieFileWithin(MovieRecord* movie, DWORD limitMs) {
+  if (!movie->graph) return E_POINTER;
+  auto* call = new (std::nothrow) RenderFileCall(movie);
   if (!call) return E_OUTOFMEMORY;
   return RunGraphCallWithin(call, limitMs);
 }
@@ -201,12 +216,17 @@ int CopyMovieToTempFile(const char* path, wchar_t* widePath) {
 
 int OpenMovieDirectShow(void*, MovieRecord* movie, const char* path, int* width, int* height,
                         int) {
+  return OpenMovieDirectShowWithin(movie, path, width, height, kRenderFileLimitMs);
+}
+
+int OpenMovieDirectShowWithin(MovieRecord* movie, const char* path, int* width, int* height,
+                              DWORD renderLimitMs) {
   movie->frame = GraphImage{};
   movie->overlayPlacement = MovieOverlayPlacement{};
   char failure[kFailureTextSize] = "";
   auto fail = [&](const char* text) {
     if (text) snprintf(failure, sizeof failure, "%s", text);
-    ReleaseMovieInterfaces(movie);
+    ReleaseMovieGraph(movie);
     AppendLog(failure);
     return -1;
   };
@@ -234,7 +254,7 @@ int OpenMovieDirectShow(void*, MovieRecord* movie, const char* path, int* width,
   const UINT codePage = static_cast<UINT>(GetSystemState().settings.codePage);
   MultiByteToWideChar(codePage, 0, path, -1, movie->filePath, kMoviePathSize);
   movie->filePath[kMoviePathSize - 1] = L'\0';
-  const HRESULT rendered = RenderFileWithin(movie->graph, movie->filePath, kRenderFileLimitMs);
+  const HRESULT rendered = RenderMovieFileWithin(movie, renderLimitMs);
   if (FAILED(rendered)) {
     // The path is cut to fit the text, never past it.
     snprintf(failure, sizeof failure, "ファイル:%.300s が開けませんでした", path);
@@ -243,11 +263,7 @@ int OpenMovieDirectShow(void*, MovieRecord* movie, const char* path, int* width,
     const int copied = CopyMovieToTempFile(path, movie->filePath);
     if (copied < 0) return fail(nullptr);
     movie->tempFile = 1;
-    if (FAILED(RenderFileWithin(movie->graph, movie->filePath, kRenderFileLimitMs))) {
-      DeleteFileW(movie->filePath);
-      movie->tempFile = 0;
-      return fail(nullptr);
-    }
+    if (FAILED(RenderMovieFileWithin(movie, renderLimitMs))) return fail(nullptr);
   }
   movie->duration = 0;
   movie->mediaSeeking->GetDuration(&movie->duration);
@@ -312,7 +328,5 @@ void CloseDirectShowMovieWithin(MovieRecord* movie, DWORD stopLimitMs) {
   // A graph whose stop is given up takes the temporary copy along, which it
   // may still be reading, and deletes it once it has let go of it.
   ControlMovieGraphWithin(movie, MovieGraphControl::kStop, stopLimitMs);
-  ReleaseMovieInterfaces(movie);
-  if (movie->tempFile) DeleteFileW(movie->filePath);
-  movie->tempFile = 0;
+  ReleaseMovieGraph(movie);
 }

@@ -12,13 +12,18 @@
 // copy. 0, or -1 with everything released and the failure logged.
 int OpenMovieDirectShow(void* directDraw, MovieRecord* movie, const char* path, int* width,
                         int* height, int modeFlag);
-// The graph's RenderFile on a thread of its own, waited for at most limitMs:
-// its result, or VFW_E_TIMEOUT when it has not returned by then. The graph
-// can wait for ever inside the platform on a file cut in its headers (under
+// The same with each RenderFile given up after renderLimitMs.
+int OpenMovieDirectShowWithin(MovieRecord* movie, const char* path, int* width, int* height,
+                              DWORD renderLimitMs);
+// The movie graph's RenderFile of the movie's path on a thread of its own,
+// waited for at most limitMs: its result, E_POINTER for a movie without a
+// graph, or VFW_E_TIMEOUT when it has not returned by then. The graph can
+// wait for ever inside the platform on a file cut in its headers (under
 // Wine, on a busy machine, its parser and the graph then wait for each
-// other); such a call is left to end, if ever, on its thread, which holds
-// the graph until then.
-HRESULT RenderFileWithin(IGraphBuilder* graph, const wchar_t* path, DWORD limitMs);
+// other). A call given up takes over all the movie holds of its graph, as
+// a given-up control call does (see ControlMovieGraphWithin), since the
+// graph may still connect the renderer and size its frame buffer.
+HRESULT RenderMovieFileWithin(MovieRecord* movie, DWORD limitMs);
 // Copies the file (through the file functions) into a new temporary file
 // whose path goes to widePath (260 characters): 0, 1 when a write fell
 // short (the copy is left as far as it got), -1 when nothing was made.

@@ -13,11 +13,14 @@
 
 #include "Ombrel.h"
 #include "sound/dshow_guids.h"
+#include "sound/graph_call.h"
 #include "sound/movie_directshow.h"
 #include "sound/movie_renderer.h"
+#include "support/image_fixtures.h"
 #include "support/log_capture.h"
 #include "support/movie_fixtures.h"
 #include "support/sound_fixtures.h"
+#include "support/stand_in_graph.h"
 #include "system/tracked_memory.h"
 
 namespace {
@@ -369,73 +372,108 @@ TEST(MovieRendererTest, AFlushFromAnotherThreadBeforeTheMarkDoesNotFinishThePaus
   }
 }
 
-// A graph whose RenderFile answers at once or waits until it is let go, and
-// that counts its references.
-class RenderFileGraph : public IGraphBuilder {
- public:
-  RenderFileGraph(HRESULT answer, bool waits)
-      : answer_(answer), letGo_(CreateEventA(nullptr, TRUE, waits ? FALSE : TRUE, nullptr)) {}
-  ~RenderFileGraph() { CloseHandle(letGo_); }
-  void LetGo() { SetEvent(letGo_); }
-  LONG References() const { return references_; }
-  // Waits up to five seconds for the references to fall to n.
-  bool WaitForReferences(LONG n) const {
-    for (int i = 0; i < 500 && references_ != n; ++i) Sleep(10);
-    return references_ == n;
-  }
+// Waits bounded only so that a broken call cannot hang the run; none is
+// expected to run out.
+constexpr DWORD kStuckMs = 30000;
 
-  STDMETHODIMP QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
-  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&references_); }
-  STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override {
-    WaitForSingleObject(letGo_, INFINITE);
-    return answer_;
-  }
-  STDMETHODIMP AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
-  STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
-  STDMETHODIMP ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  STDMETHODIMP Reconnect(IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP Disconnect(IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
-  STDMETHODIMP Connect(IPin*, IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP Render(IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetLogFile(DWORD_PTR) override { return E_NOTIMPL; }
-  STDMETHODIMP Abort() override { return E_NOTIMPL; }
-  STDMETHODIMP ShouldOperationContinue() override { return E_NOTIMPL; }
-
- private:
-  HRESULT answer_;
-  HANDLE letGo_;
-  LONG references_ = 1;
-};
-
-TEST(MovieDirectShowTest, RenderFileGivesTheGraphsAnswerAndLetsGoOfIt) {
-  for (const HRESULT answer : {S_OK, static_cast<HRESULT>(VFW_E_CANNOT_RENDER)}) {
-    SCOPED_TRACE(answer);
-    RenderFileGraph graph(answer, false);
-    EXPECT_EQ(RenderFileWithin(&graph, L"movie.avi", 5000), answer);
-    EXPECT_TRUE(graph.WaitForReferences(1));
-  }
+// A movie that holds the stand-in as its graph, as a load leaves it.
+MovieRecord MovieOnGraph(StandInGraph* graph, const wchar_t* path) {
+  MovieRecord movie = {};
+  graph->AddRef();
+  movie.graph = graph;
+  wcscpy(movie.filePath, path);
+  return movie;
 }
 
-// A graph that never finishes rendering is given up at the time limit; its
-// thread holds it until the call ends, then lets go.
+TEST(MovieDirectShowTest, RenderFileGivesTheGraphsAnswerAndLeavesTheMovieItsGraph) {
+  for (const HRESULT answer : {S_OK, static_cast<HRESULT>(VFW_E_CANNOT_RENDER)}) {
+    SCOPED_TRACE(answer);
+    StandInGraphPlan plan;
+    plan.renders = {{answer, false}};
+    StandInGraph graph(plan);
+    MovieRecord movie = MovieOnGraph(&graph, L"movie.avi");
+    EXPECT_EQ(RenderMovieFileWithin(&movie, 5000), answer);
+    EXPECT_STREQ(graph.RenderedPath(), L"movie.avi");
+    EXPECT_EQ(movie.graph, &graph);
+    EXPECT_EQ(graph.References(), 1);
+    movie.graph->Release();
+  }
+  MovieRecord none = {};
+  EXPECT_EQ(RenderMovieFileWithin(&none, 5000), E_POINTER);
+}
+
+// A graph that never finishes rendering is given up at the time limit; the
+// call holds the graph until it ends, then lets go.
 TEST(MovieDirectShowTest, RenderFileThatNeverEndsIsGivenUpAtTheLimit) {
-  RenderFileGraph graph(S_OK, true);
+  StandInGraphPlan plan;
+  plan.renders = {{S_OK, true}};
+  StandInGraph graph(plan);
+  MovieRecord movie = MovieOnGraph(&graph, L"cut.avi");
   const DWORD start = GetTickCount();
-  EXPECT_EQ(RenderFileWithin(&graph, L"cut.avi", 300), static_cast<HRESULT>(VFW_E_TIMEOUT));
+  EXPECT_EQ(RenderMovieFileWithin(&movie, 300), static_cast<HRESULT>(VFW_E_TIMEOUT));
   const DWORD waited = GetTickCount() - start;
   EXPECT_GE(waited, 250u);
-  EXPECT_LT(waited, 4000u);
-  EXPECT_EQ(graph.References(), 2);
+  EXPECT_LT(waited, 300u + 10000u);
+  EXPECT_EQ(movie.graph, nullptr);
+  EXPECT_EQ(graph.References(), 1);
   graph.LetGo();
-  EXPECT_TRUE(graph.WaitForReferences(1));
+  ASSERT_TRUE(AwaitGraphCallThreads(kStuckMs));
+  EXPECT_EQ(graph.References(), 0);
+}
+
+// A load whose RenderFile is given up fails, but the graph may still connect
+// the renderer (which then makes its frame buffer) and read the temporary
+// copy: the failed load leaves both to the call, which lets go of them once
+// RenderFile returns, so that nothing is freed under the graph and nothing
+// is left behind.
+TEST(MovieDirectShowTest, ALoadGivenUpLeavesTheRendererAndTheCopyToItsRenderFile) {
+  const struct {
+    const char* name;
+    std::vector<StandInRender> renders;
+    bool copied;
+  } cases[] = {
+      {"the file's RenderFile held", {{S_OK, true}}, false},
+      {"the file refused, the copy's RenderFile held",
+       {{static_cast<HRESULT>(VFW_E_CANNOT_RENDER), false}, {S_OK, true}},
+       true},
+  };
+  BindComForSound();
+  ASSERT_TRUE(WriteMovieFile("held.avi", PatternBytes(1000, 5)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    StandInGraphPlan plan;
+    plan.renders = c.renders;
+    StandInGraph graph(plan);
+    StandInGraphRegistration registration(&graph);
+    ASSERT_TRUE(registration.Registered());
+    const TrackedTotals before = TrackedTotals::Now();
+    MovieRecord movie = {};
+    int width = -1;
+    int height = -1;
+    EXPECT_EQ(OpenMovieDirectShowWithin(&movie, "held.avi", &width, &height, 300), -1);
+    EXPECT_EQ(graph.RenderCalls(), c.copied ? 2 : 1);
+    EXPECT_NE(log.Read().find("held.avi が開けませんでした"), std::string::npos) << log.Read();
+    EXPECT_EQ(movie.graph, nullptr);
+    EXPECT_EQ(movie.renderer, nullptr);
+    EXPECT_EQ(movie.mediaControl, nullptr);
+    EXPECT_EQ(movie.tempFile, 0);
+    const std::wstring held = graph.RenderedPath();
+    EXPECT_NE(GetFileAttributesW(held.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the file was deleted under the RenderFile that reads it";
+    EXPECT_GT(graph.References(), 0) << "the graph was let go of under its RenderFile";
+
+    graph.LetGo();
+    ASSERT_TRUE(AwaitGraphCallThreads(kStuckMs));
+    EXPECT_EQ(graph.Connected(), S_OK) << "the renderer could not be connected late";
+    EXPECT_EQ(graph.References(), 0);
+    const TrackedTotals after = TrackedTotals::Now();
+    EXPECT_EQ(after.blocks, before.blocks) << "the late frame buffer was never freed";
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(GetFileAttributesW(held.c_str()) != INVALID_FILE_ATTRIBUTES, !c.copied)
+        << "the temporary copy is deleted once its RenderFile is over, the movie's own file kept";
+  }
+  DeleteFileA("held.avi");
 }
 
 // A graph's control that answers at once, or whose calls wait until it is

@@ -308,7 +308,7 @@ class CountingDirectShowAsks {
 // An Ogg file the Theora decoder refuses is not handed to DirectShow: under
 // Wine its GStreamer parser can wait for ever in RenderFile on an Ogg file
 // cut inside its headers (a file of another kind that DirectShow takes is
-// given up after a time, see RenderFileWithin).
+// given up after a time, see RenderMovieFileWithin).
 TEST_F(MovieHandlesFileTest, FilesThatAreNoMovieFailAndLeaveNothing) {
   TheoraMovieSpec spec;
   const MovieBytes movie = MakeTheoraMovie(spec);
