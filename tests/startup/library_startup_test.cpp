@@ -8,9 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "Ombrel.h"
 #include "sound/graph_call.h"
+#include "sound/movie_directshow.h"
+#include "sound/movie_services.h"
 #include "support/library_session.h"
 #include "support/log_capture.h"
+#include "support/movie_fixtures.h"
+#include "support/sound_fixtures.h"
+#include "support/stand_in_graph.h"
 #include "system/system_state.h"
 
 namespace {
@@ -307,6 +320,160 @@ TEST(LibraryStartupTest, EndingUnderAGivenUpGraphCallLeavesItOle32) {
   }
   EXPECT_EQ(ole32.module, nullptr);
   EXPECT_EQ(ole32.CoTaskMemFree, nullptr);
+}
+
+// The program's end while a movie graph call that was given up still runs:
+// a stop held past the end or a load's RenderFile held past it, with the
+// library ended first (then started again, a movie played, and ended again)
+// or left running. The held call is let go only while the process ends,
+// from a static object's destructor, so that its thread lets go of the
+// graph, the renderer and its frame buffer while the program's own statics
+// go. The program must end with its own exit code, the held call's thread
+// must have ended cleanly by then, and the log must hold the program's last
+// lines.
+struct HeldCallRole {
+  const char* role;
+  bool renderHeld;  // else the stop is held
+  bool libraryEnded;
+};
+constexpr HeldCallRole kHeldCallRoles[] = {
+    {"stop held past the end", false, true},
+    {"stop held, the library left running", false, false},
+    {"load held past the end", true, true},
+    {"load held, the library left running", true, false},
+};
+// What the child leaves for its parent once the held call has ended while
+// the process ended: "ole32 bound" or "ole32 gone", as the graph found the
+// library's COM entries when the library let go of it.
+constexpr char kEndedAtExitFile[] = "held call ended at exit.txt";
+// The held call's own bound, well past the child's end.
+constexpr DWORD kHeldPastTheEndMs = 60000;
+// Calls expected to return do so in milliseconds; a busy machine is given
+// time, so that only a held call is given up.
+constexpr DWORD kReturnsLimitMs = 10000;
+constexpr DWORD kHeldLimitMs = 300;
+constexpr unsigned kChildMs = 120000;
+
+// Lets the graph go while the process ends and waits for the held call's
+// thread to end, then leaves kEndedAtExitFile.
+class LetGoAtTheEnd {
+ public:
+  explicit LetGoAtTheEnd(StandInGraph* graph) : graph_(graph) {}
+  ~LetGoAtTheEnd() {
+    graph_->LetGo();
+    if (!AwaitGraphCallThreads(kStuckMs)) return;
+    if (FILE* file = fopen(kEndedAtExitFile, "wb")) {
+      fputs(graph_->Ole32BoundAtLastRelease() ? "ole32 bound" : "ole32 gone", file);
+      fclose(file);
+    }
+  }
+
+ private:
+  StandInGraph* graph_;
+};
+
+// A new start-up plays a Theora movie for a few frames.
+void PlayAMovie() {
+  ASSERT_TRUE(WriteMovieFile("played.ogv", MakeTheoraMovie(TheoraMovieSpec{})));
+  const int movie = OpenMovie("played.ogv", nullptr, nullptr, 0);
+  ASSERT_NE(movie, -1);
+  MovieRecord* record = GetMovieRecord(movie);
+  record->playType = kSoundPlayLoop;
+  record->playing = 1;
+  ResumeAllMovies();
+  for (int frame = 0; frame < 10; ++frame) {
+    EXPECT_EQ(UpdateMovieFrame(movie, 0), 0);
+    Sleep(10);
+  }
+  EXPECT_EQ(CloseMovieHandle(movie), 0);
+}
+
+// Ends the child as a program ends, through the runtime's exit (its static
+// objects' destructors, then the process's end), not as the test programs
+// end, at once.
+[[noreturn]] void EndAsAProgram() {
+  fflush(stdout);
+  exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(LibraryStartupTest, TheProgramEndsCleanlyWithAGivenUpGraphCallRunningPastItsEnd) {
+  for (const HeldCallRole& c : kHeldCallRoles) {
+    SCOPED_TRACE(c.role);
+    DeleteFileA(kEndedAtExitFile);
+    DeleteFileA(LogCapture::Path().c_str());
+    const int code =
+        RunChildTest("LibraryStartupTest.ChildEndsWithAGraphCallHeld", c.role, kChildMs);
+    EXPECT_EQ(code, 0) << "the child ended with " << std::hex << code;
+    EXPECT_EQ(ReadFile(kEndedAtExitFile), "ole32 bound")
+        << "the held call did not end cleanly while the process ended";
+    const std::string log = ReadFile(LogCapture::Path());
+    if (c.libraryEnded) {
+      ExpectLinesInOrder(log, {"ソフトを終了する準備が整いました\r\n", "ＣＯＭを終了... 完了\r\n",
+                               "Alloc memory dump\r\n"});
+    } else {
+      EXPECT_NE(log.find(c.renderHeld ? "held.avi が開けませんでした"
+                                      : "ムービーのグラフが制御の呼び出しから戻らない"),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
+TEST(LibraryStartupTest, ChildEndsWithAGraphCallHeld) {
+  const std::string role = ChildRole();
+  const HeldCallRole* c = nullptr;
+  for (const HeldCallRole& candidate : kHeldCallRoles) {
+    if (role == candidate.role) c = &candidate;
+  }
+  if (!c) GTEST_SKIP() << "runs as a child process";
+  StandInGraphPlan plan;
+  plan.holdMs = kHeldPastTheEndMs;
+  if (c->renderHeld) {
+    plan.renders = {{S_OK, true}};
+  } else {
+    plan.controlsHeld = true;
+  }
+  // Never freed: the held call uses it until the process is gone.
+  auto* graph = new StandInGraph(plan);
+  static LetGoAtTheEnd letGo(graph);
+  LogCapture log;
+  LibraryOptions options;
+  options.title = UniqueWindowTitle("HeldCallAtTheEnd");
+  auto session = std::make_unique<LibrarySession>(options);
+  ASSERT_EQ(session->result(), 0);
+  ASSERT_TRUE(WriteMovieFile("held.avi", PatternBytes(1000, 9)));
+  {
+    StandInGraphRegistration registration(graph);
+    ASSERT_TRUE(registration.Registered());
+    MovieRecord movie = {};
+    if (c->renderHeld) {
+      EXPECT_EQ(OpenMovieDirectShowWithin(&movie, "held.avi", nullptr, nullptr, kHeldLimitMs), -1);
+    } else {
+      ASSERT_EQ(OpenMovieDirectShowWithin(&movie, "held.avi", nullptr, nullptr, kReturnsLimitMs), 0);
+      EXPECT_EQ(ControlMovieGraphWithin(&movie, MovieGraphControl::kStop, kHeldLimitMs),
+                static_cast<HRESULT>(VFW_E_TIMEOUT));
+    }
+    EXPECT_EQ(movie.graph, nullptr);
+  }
+  ASSERT_TRUE(GraphCallThreadsRunning());
+  if (!c->libraryEnded) {
+    static_cast<void>(session.release());  // the program ends with the library started
+    EndAsAProgram();
+  }
+  session.reset();
+  EXPECT_NE(log.Read().find("終わらないDirectShowの呼び出しを残して終了します"), std::string::npos)
+      << log.Read();
+  options.title = UniqueWindowTitle("AfterTheHeldCall");
+  session = std::make_unique<LibrarySession>(options);
+  ASSERT_EQ(session->result(), 0);
+  PlayAMovie();
+  session.reset();
+  EndAsAProgram();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "sound/dshow_guids.h"
 #include "sound/movie_renderer.h"
+#include "system/system_state.h"
 
 namespace {
 
@@ -50,7 +51,10 @@ STDMETHODIMP_(ULONG) StandInGraph::AddRef() { return InterlockedIncrement(&refer
 // lets go of its filters as the platform's graph does.
 STDMETHODIMP_(ULONG) StandInGraph::Release() {
   const LONG left = InterlockedDecrement(&references_);
-  if (left == 0) LetGoOfFilters();
+  if (left == 0) {
+    ole32AtLastRelease_ = GetSystemState().dlls.ole32.CoTaskMemFree != nullptr;
+    LetGoOfFilters();
+  }
   return left;
 }
 

@@ -56,6 +56,10 @@ class StandInGraph : public IGraphBuilder,
   const wchar_t* RenderedPath() const { return renderedPath_; }
   // What the last connection of the renderer answered (E_PENDING before any).
   HRESULT Connected() const { return connected_; }
+  // Whether COM's task memory could still be freed through the library's
+  // bound ole32 entries when the library let go of the graph (its filters
+  // free their media types through them then).
+  bool Ole32BoundAtLastRelease() const { return ole32AtLastRelease_; }
 
   // IUnknown, for every interface.
   STDMETHODIMP QueryInterface(REFIID id, void** object) override;
@@ -133,6 +137,7 @@ class StandInGraph : public IGraphBuilder,
   volatile LONG renderCalls_ = 0;
   volatile HRESULT connected_ = E_PENDING;
   wchar_t renderedPath_[MAX_PATH] = {};
+  volatile bool ole32AtLastRelease_ = false;
   IBaseFilter* renderer_ = nullptr;
   // Only a pin for the renderer's input to be connected to.
   MovieRenderer* upstream_ = nullptr;
