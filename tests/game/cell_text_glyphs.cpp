@@ -7,7 +7,8 @@
 // "0123456789[:]" alone in white on black and prints, for each, a line
 // "glyph C TOP WIDTH HEIGHT" (the box of its lit pixels, TOP rows below where
 // it was drawn) and HEIGHT rows of '#' (lit) and '.'. The font draws without
-// smoothing, so a lit pixel is exactly the text's white.
+// smoothing, so a lit pixel is exactly the text's white. Its last line,
+// "glyphs done", comes after the library has ended, when all went well.
 #include <stdio.h>
 
 #include "GameEntry.h"
@@ -66,7 +67,11 @@ int main(int argc, char** argv) {
   UseGameFont();
   bool ok = true;
   for (const char* c = "0123456789[:]"; *c != '\0' && ok; ++c) ok = PrintGlyph(*c);
-  fflush(stdout);
   EndLibrary();
-  return ok ? 0 : 1;
+  if (!ok) return 1;
+  // Said before the exit, so that a caller that sees the process killed after
+  // it (Wine's server does that to one slow to go) knows the work was done.
+  puts("glyphs done");
+  fflush(stdout);
+  return 0;
 }

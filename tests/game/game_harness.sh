@@ -58,9 +58,18 @@ game_prepare() {
   sed -i -e 's/^WindowSizeExtendRate=.*/WindowSizeExtendRate=1/' "$work/data/debug.ini"
   cp "$game" "$work/bin/Moonlitcairn.exe"
   cp "$(dirname "$game")"/*.dll "$work/bin/"
-  # The characters of the cell text, as the game's font draws them.
+  # The characters of the cell text, as the game's font draws them. Wine's
+  # kill of a process slow to go after its end (137, see game_end) passes
+  # when the program's last line said it had finished.
+  local status=0
   bounded 60 "$wine_run" --state "$state" --capture -- "$CELL_TEXT_GLYPHS" "cell_text_glyphs $$" \
-    > "$work/glyphs.txt" 2>&1 || { cat "$work/glyphs.txt"; echo "the cell text's glyphs were not drawn"; exit 1; }
+    > "$work/glyphs.txt" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] &&
+    ! { [ "$status" -eq 137 ] && tr -d '\r' < "$work/glyphs.txt" | grep -qx 'glyphs done'; }; then
+    cat "$work/glyphs.txt"
+    echo "the cell text's glyphs were not drawn (status $status)"
+    exit 1
+  fi
 }
 
 game_cleanup() { [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true; }

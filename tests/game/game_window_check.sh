@@ -111,7 +111,12 @@ game_wait_shown
 game_stop
 # The probe prints the console's lines once the game has ended.
 wait_gone "$console_pid" 30 || fail "the console's text was not read within $(said 30) of the game's end"
-wait "$console_pid" || { cat console.txt; fail "the console's text was not read"; }
+console_status=0
+wait "$console_pid" || console_status=$?
+# 137 is Wine's kill of a process slow to go after its end (see game_end);
+# what the probe printed is checked next.
+[ "$console_status" -eq 0 ] || [ "$console_status" -eq 137 ] ||
+  { cat console.txt; fail "the console's text was not read (status $console_status)"; }
 # The village's InitProc runs as the map loads, in event mode: its music and
 # a fade-in, after which the script ends. PopMode's line holds a
 # code-page-932 arrow that Wine's console gives back as an empty line.
