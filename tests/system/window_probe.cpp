@@ -12,7 +12,9 @@
 // console (kept alive by this attachment after the program let it go);
 // "window_probe --draw TITLE" keeps the library's default renderer choice
 // (the device when one can be made) and draws and presents a frame of two
-// boxes every pass, printing "presented" once the first frame is presented.
+// boxes every pass, printing "presented" once the first frame is presented;
+// "window_probe --desktop" makes a window and prints "desktop ready" when it
+// could (see DesktopReady).
 #include <windows.h>
 
 #include <stdio.h>
@@ -125,9 +127,28 @@ int PrintConsoleText(const char* title) {
   return 0;
 }
 
+// Wine starts the desktop's process for a server's first program that needs
+// it and waits 10 s for it; a program whose wait ran out (on a busy machine)
+// gets, for its whole life, a display driver that makes no window. Printing
+// only when a window was made tells the caller the desktop is up for the
+// programs after it.
+int DesktopReady() {
+  HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  if (!window) {
+    puts("no window could be made: the desktop was not up");
+    return 1;
+  }
+  DestroyWindow(window);
+  puts("desktop ready");
+  fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--desktop") == 0) return DesktopReady();
   if (argc == 3 && strcmp(argv[1], "--close") == 0) return CloseWindowTitled(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--end") == 0) return EndWindowTitled(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--close-box") == 0) return CloseMessageBox(argv[2], false);
