@@ -45,6 +45,13 @@ bounded() {
   timeout -k 5 "$bound" "$@"
 }
 
+# Whether STATUS, a program run's status, is Wine's kill after the program's
+# end: Wine's server kills the Unix process a program leaves behind about
+# half a second after its last thread ended (SIGKILL), when it is slow to go
+# on a busy machine, and the shell then sees 137 whatever the program
+# returned.
+killed_after_its_end() { [ "$1" -eq 137 ]; }
+
 # Copies the data and the executable with its libraries into the work folder.
 game_prepare() {
   bounded 120 "$wine_run" --state "$state" -- cmd /c exit 0 >/dev/null 2>&1 || true
@@ -58,14 +65,13 @@ game_prepare() {
   sed -i -e 's/^WindowSizeExtendRate=.*/WindowSizeExtendRate=1/' "$work/data/debug.ini"
   cp "$game" "$work/bin/Moonlitcairn.exe"
   cp "$(dirname "$game")"/*.dll "$work/bin/"
-  # The characters of the cell text, as the game's font draws them. Wine's
-  # kill of a process slow to go after its end (137, see game_end) passes
-  # when the program's last line said it had finished.
+  # The characters of the cell text, as the game's font draws them; a run
+  # Wine killed after its end passes when its last line said it had finished.
   local status=0
   bounded 60 "$wine_run" --state "$state" --capture -- "$CELL_TEXT_GLYPHS" "cell_text_glyphs $$" \
     > "$work/glyphs.txt" 2>&1 || status=$?
   if [ "$status" -ne 0 ] &&
-    ! { [ "$status" -eq 137 ] && tr -d '\r' < "$work/glyphs.txt" | grep -qx 'glyphs done'; }; then
+    ! { killed_after_its_end "$status" && tr -d '\r' < "$work/glyphs.txt" | grep -qx 'glyphs done'; }; then
     cat "$work/glyphs.txt"
     echo "the cell text's glyphs were not drawn (status $status)"
     exit 1
@@ -278,11 +284,9 @@ fight() {
 
 # Closes the window NAME as its close box would (with --end-box, the message
 # box of that caption, whose text goes to box_text), waits for the program to
-# end and sets exit_code to its exit code as Windows keeps it. Wine's server
-# kills the Unix process a program leaves behind about half a second after
-# its last thread ended (SIGKILL), and the shell then sees 137 whatever the
-# program returned; any other status must be the code's low byte. Fails when
-# the program does not end or its status says another code.
+# end and sets exit_code to its exit code as Windows keeps it. Unless Wine
+# killed it after its end, the run's status must be the code's low byte.
+# Fails when the program does not end or its status says another code.
 exit_code=""
 box_text=""
 game_end() {
@@ -298,7 +302,7 @@ game_end() {
   wait "$game_pid" || status=$?
   game_pid=""
   trap - EXIT
-  [ "$status" -eq $((exit_code & 255)) ] || [ "$status" -eq 137 ] ||
+  [ "$status" -eq $((exit_code & 255)) ] || killed_after_its_end "$status" ||
     fail "the program's exit code was $exit_code but its run ended with status $status"
 }
 

@@ -113,9 +113,8 @@ game_stop
 wait_gone "$console_pid" 30 || fail "the console's text was not read within $(said 30) of the game's end"
 console_status=0
 wait "$console_pid" || console_status=$?
-# 137 is Wine's kill of a process slow to go after its end (see game_end);
-# what the probe printed is checked next.
-[ "$console_status" -eq 0 ] || [ "$console_status" -eq 137 ] ||
+# What the probe printed is checked next.
+[ "$console_status" -eq 0 ] || killed_after_its_end "$console_status" ||
   { cat console.txt; fail "the console's text was not read (status $console_status)"; }
 # The village's InitProc runs as the map loads, in event mode: its music and
 # a fade-in, after which the script ends. PopMode's line holds a
